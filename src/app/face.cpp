@@ -15,7 +15,6 @@ constexpr int kSize = 310;
 // Places on the face; each lies under the window control of the same role.
 const QRectF kLcdGlass(40, 92, 231, 135);
 const QPointF kLampCentre(155, 29);
-const QPointF kKnobCentre(262, 44);
 struct Key {
     QPointF centre;
     int symbol;  // -1 left arrow, 0 centre dot, 1 right arrow
@@ -149,7 +148,7 @@ void DrawModelName(QPainter& p) {
 }
 
 void DrawKnob(QPainter& p) {
-    const QPointF c = kKnobCentre;
+    const QPointF c = kFaceKnobCentre;
     QRadialGradient shadow(c + QPointF(2, 4), 32);
     shadow.setColorAt(0.7, QColor(0, 0, 0, 150));
     shadow.setColorAt(1.0, QColor(0, 0, 0, 0));
@@ -160,7 +159,7 @@ void DrawKnob(QPainter& p) {
     // Knurled skirt.
     p.setBrush(QColor(34, 36, 40));
     p.setPen(QPen(QColor(8, 9, 10), 1.0));
-    p.drawEllipse(c, 26, 26);
+    p.drawEllipse(c, kFaceKnobRadius, kFaceKnobRadius);
     for (int i = 0; i < 60; ++i) {
         const double a = i * 6.0;
         // Ridges facing the light are brighter.

@@ -1,6 +1,8 @@
 // The simulator window's program: the window, its event loop, and a few
 // options for recording a session (screenshots, measured pace).
+#include <QComboBox>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImageWriter>
 #include <QSlider>
 #include <QTimer>
@@ -10,7 +12,9 @@
 
 #include "app/application.h"
 #include "app/options.h"
+#include "app/pace.h"
 #include "app/pcmain.h"
+#include "app/settings.h"
 
 namespace {
 
@@ -28,8 +32,15 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
                      qPrintable(options.screenshot));
         return 2;
     }
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/qtr5.png")));
+    QSettings settings(QString::fromLatin1(kSettingsOrganisation),
+                       QString::fromLatin1(kSettingsApplication));
+    if (options.resetSettings) ResetSettings(settings);
     TForm1 form;
-    form.setPace(options.pace);
+    form.setPace(options.paceGiven ? options.pace : SavedPace(settings, kDefaultPace));
+    // A pace given on the command line is for this run; one chosen in the window is kept.
+    QObject::connect(form.PaceBox, &QComboBox::activated, &form,
+                     [&form, &settings] { SavePace(settings, form.pace()); });
     form.show();
     if (options.powerOn) form.powerOn();
     // After ON: the power-on reset zeroes the airspeed channel.

@@ -56,8 +56,12 @@ const std::vector<OptionRow>& Rows() {
                  return false;
              }
              o.pace = pace;
+             o.paceGiven = true;
              return true;
          }},
+        {"reset-settings", nullptr,
+         "forget the pace and the window settings kept from earlier runs",
+         [](WindowOptions& o, const QString&, QString&) { return o.resetSettings = true; }},
         {"on", nullptr, "press ON at start",
          [](WindowOptions& o, const QString&, QString&) { return o.powerOn = true; }},
         {"altitude", "N", "altitude slider position, 0 to 4096",

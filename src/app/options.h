@@ -6,7 +6,9 @@
 #include <QStringList>
 
 struct WindowOptions {
-    int pace = 10;  // kDefaultPace; one of kPaces
+    int pace = 10;           // kDefaultPace; one of kPaces
+    bool paceGiven = false;  // else the pace saved last time
+    bool resetSettings = false;
     bool powerOn = false;
     int altitude = -1;  // slider positions, -1 to leave them
     int airspeed = -1;

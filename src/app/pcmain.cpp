@@ -75,6 +75,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
     createControls();
     createStatusBar();
     arrangeTabOrder();
+    createInput();
 
     StepTimer = new QTimer(this);
     StepTimer->setObjectName(QStringLiteral("StepTimer"));
@@ -110,9 +111,9 @@ void TForm1::createControls() {
 
     Label13 = PlaceLabel(this, "Label13", "0", 392, 48);
     Shape1 = Place(new Lamp(this), "Shape1", 143, 17, 24, 24);
-    Image3 = Place(new ClickArea(this, Image3Click), "Image3", 65, 234, 49, 49);
-    Image5 = Place(new ClickArea(this, Image5Click), "Image5", 131, 246, 49, 49);
-    Image6 = Place(new ClickArea(this, Image6Click), "Image6", 196, 234, 49, 49);
+    Image3 = Place(new ClickArea(this, [this] { keyInput(KeyLeft); }), "Image3", 65, 234, 49, 49);
+    Image5 = Place(new ClickArea(this, [this] { keyInput(KeyEnter); }), "Image5", 131, 246, 49, 49);
+    Image6 = Place(new ClickArea(this, [this] { keyInput(KeyRight); }), "Image6", 196, 234, 49, 49);
     Label1 = PlaceLabel(this, "Label1", "Airspeed", 344, 48);
     Label2 = PlaceLabel(this, "Label2", "Altitude", 344, 16);
     Label3 = PlaceLabel(this, "Label3", "0", 392, 16);
@@ -149,10 +150,10 @@ void TForm1::createControls() {
     });
 
     Button3 = Place(new QPushButton(QStringLiteral("Clockwise"), this), "Button3", 0, 285, 59, 25);
-    connect(Button3, &QPushButton::clicked, this, [] { Button3Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { keyInput(KeyKnobCw); });
     Button4 =
         Place(new QPushButton(QStringLiteral("AntiClockwise"), this), "Button4", 237, 286, 75, 25);
-    connect(Button4, &QPushButton::clicked, this, [] { Button4Click(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { keyInput(KeyKnobCcw); });
 
     GroupBox1 = Place(new QGroupBox(QStringLiteral(" Communication Window  "), this), "GroupBox1",
                       313, 100, 304, 285);

@@ -6,8 +6,12 @@
 #include <QWidget>
 
 #include "core/host.h"
+#include "core/state.h"
 
 class ClickArea;
+class KeyHelpWindow;
+class QAction;
+class QMenu;
 class Lamp;
 class LcdView;
 class Panel;
@@ -20,6 +24,7 @@ class QPushButton;
 class QSlider;
 class QStatusBar;
 class QTimer;
+class QWheelEvent;
 
 class TForm1 : public QWidget, public Host {
     Q_OBJECT
@@ -39,6 +44,19 @@ public:
     double passRate() const;
     // Stops the instrument where it is: no further step runs.
     void haltInstrument();
+
+    // Every key and knob input of the window comes through here, whatever
+    // gave it: click areas, knob buttons, keyboard, wheel or the painted knob.
+    void keyInput(KeyCode code);
+    // The right-click menu of the face and the LCD. Other features add their
+    // own titled section; the help section stays last.
+    QMenu* contextMenu() const { return contextMenu_; }
+    void addMenuSection(const QString& title, const QList<QAction*>& actions);
+    // The window that says what each key does on the screen shown now.
+    KeyHelpWindow* keyHelp() const { return keyHelp_; }
+    void showKeyHelp();
+    void showAbout();
+    void openUserGuide();
 
     // Host
     void AppendCommLine(const char* line) override;
@@ -78,6 +96,19 @@ public:
     QLabel* RateLabel;
     // Runs the instrument's steps.
     QTimer* StepTimer;
+    // Over the painted knob: a click on its right half turns it clockwise.
+    QWidget* Knob;
+    // The keyboard's way to every control; also listed in the context menu.
+    QAction* EnterAction;
+    QAction* LeftAction;
+    QAction* RightAction;
+    QAction* KnobCwAction;
+    QAction* KnobCcwAction;
+    QAction* OnAction;
+    QAction* OffAction;
+    QAction* CalibrateAction;
+    QAction* KeyFastAction;
+    QAction* KeyHelpAction;
 
 public slots:
     // One instrument step, then the next one is scheduled.
@@ -87,12 +118,18 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
     void createControls();
     void createStatusBar();
+    void createInput();
+    void createContextMenu();
+    bool overFaceOrLcd(QPoint position) const;
+    void turnKnobByWheel(const QWheelEvent& event);
     void arrangeTabOrder();
     void scheduleNextStep();
     void updateRate();
@@ -108,6 +145,11 @@ private:
     uint64_t passesRun_ = 0;
     QElapsedTimer passClock_;  // from the start of the main loop
     QTimer* rateTimer_;
+    QList<QObject*> wheelTargets_;
+    int wheelRemainder_ = 0;  // eighths of a degree not yet a whole detent
+    QMenu* contextMenu_ = nullptr;
+    QAction* helpSection_ = nullptr;
+    KeyHelpWindow* keyHelp_ = nullptr;
 };
 
 // The one window of the program; null when none exists.

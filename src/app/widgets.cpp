@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 #include "core/state.h"
 #include "lcd/lcd.h"
@@ -68,7 +69,8 @@ void Lamp::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-ClickArea::ClickArea(QWidget* parent, void (*handler)()) : QWidget(parent), handler_(handler) {
+ClickArea::ClickArea(QWidget* parent, std::function<void()> handler)
+    : QWidget(parent), handler_(std::move(handler)) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 // Background dots: a fixed light grey standing for the inactive-window-border
 // colour, so the view looks the same on every desktop.
@@ -63,12 +64,12 @@ private:
 // An invisible area over a key of the face picture; a press calls the handler.
 class ClickArea : public QWidget {
 public:
-    ClickArea(QWidget* parent, void (*handler)());
+    ClickArea(QWidget* parent, std::function<void()> handler);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void (*handler_)();
+    std::function<void()> handler_;
 };

@@ -1,0 +1,278 @@
+// The window's keyboard, wheel, painted knob, tooltips and context menu. All
+// of them end in keyInput or in the same slots as the window's buttons.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "app/face.h"
+#include "app/key_help_window.h"
+#include "app/pcmain.h"
+#include "app/widgets.h"
+#include "core/sequence.h"
+
+namespace {
+// One detent of an ordinary wheel, in eighths of a degree.
+constexpr int kWheelDetent = 120;
+
+// The painted knob: the half clicked says the direction.
+class KnobArea : public QWidget {
+public:
+    KnobArea(QWidget* parent, TForm1* form) : QWidget(parent), form_(form) {
+        setObjectName(QStringLiteral("Knob"));
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        const int r = static_cast<int>(kFaceKnobRadius);
+        setGeometry(static_cast<int>(kFaceKnobCentre.x()) - r,
+                    static_cast<int>(kFaceKnobCentre.y()) - r, 2 * r, 2 * r);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+        event->accept();
+        form_->keyInput(event->position().x() >= width() / 2.0 ? KeyKnobCw : KeyKnobCcw);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    TForm1* form_;
+};
+
+QAction* MakeAction(QWidget* form, const char* name, const QString& text,
+                    const QList<QKeySequence>& keys) {
+    auto* action = new QAction(text, form);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    // Live wherever the focus is in the form; the pane and sliders opt out below.
+    action->setShortcutContext(Qt::WindowShortcut);
+    form->addAction(action);
+    return action;
+}
+
+QString KeysOf(const QAction* action) {
+    QStringList keys;
+    for (const QKeySequence& key : action->shortcuts())
+        keys << key.toString(QKeySequence::NativeText);
+    return keys.join(QStringLiteral(", "));
+}
+
+QString Tip(const QString& what, const QAction* action, const QString& more = {}) {
+    QString tip = QStringLiteral("%1 (%2)").arg(what, KeysOf(action));
+    if (!more.isEmpty()) tip += QStringLiteral("\n") + more;
+    return tip;
+}
+
+bool IsArrow(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+}  // namespace
+
+void TForm1::keyInput(KeyCode code) {
+    switch (code) {
+    case KeyEnter: Image5Click(); break;
+    case KeyKnobCw: Button3Click(); break;
+    case KeyKnobCcw: Button4Click(); break;
+    case KeyLeft: Image3Click(); break;
+    case KeyRight: Image6Click(); break;
+    case KeyNone: break;
+    }
+}
+
+void TForm1::createInput() {
+    Knob = new KnobArea(this, this);
+
+    EnterAction = MakeAction(this, "EnterAction", QStringLiteral("Centre key"),
+                             {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space});
+    LeftAction = MakeAction(this, "LeftAction", QStringLiteral("Left key"), {Qt::Key_Left});
+    RightAction = MakeAction(this, "RightAction", QStringLiteral("Right key"), {Qt::Key_Right});
+    KnobCwAction =
+        MakeAction(this, "KnobCwAction", QStringLiteral("Knob clockwise"), {Qt::Key_Down});
+    KnobCcwAction =
+        MakeAction(this, "KnobCcwAction", QStringLiteral("Knob anticlockwise"), {Qt::Key_Up});
+    OnAction =
+        MakeAction(this, "OnAction", QStringLiteral("ON"), {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    OffAction =
+        MakeAction(this, "OffAction", QStringLiteral("OFF"), {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    CalibrateAction = MakeAction(this, "CalibrateAction", QStringLiteral("Calibrate"),
+                                 {QKeySequence(Qt::CTRL | Qt::Key_L)});
+    KeyFastAction = MakeAction(this, "KeyFastAction", QStringLiteral("KeyFast"),
+                               {QKeySequence(Qt::CTRL | Qt::Key_K)});
+    KeyHelpAction = MakeAction(this, "KeyHelpAction", QStringLiteral("Key help"), {Qt::Key_F1});
+
+    connect(EnterAction, &QAction::triggered, this, [this] { keyInput(KeyEnter); });
+    connect(LeftAction, &QAction::triggered, this, [this] { keyInput(KeyLeft); });
+    connect(RightAction, &QAction::triggered, this, [this] { keyInput(KeyRight); });
+    connect(KnobCwAction, &QAction::triggered, this, [this] { keyInput(KeyKnobCw); });
+    connect(KnobCcwAction, &QAction::triggered, this, [this] { keyInput(KeyKnobCcw); });
+    connect(OnAction, &QAction::triggered, this, &TForm1::powerOn);
+    connect(OffAction, &QAction::triggered, this, &TForm1::powerOff);
+    // The boxes stay the one place the main loop reads; the actions mirror them.
+    for (auto [action, box] : {std::pair{CalibrateAction, CheckBox2}, {KeyFastAction, CheckBox3}}) {
+        action->setCheckable(true);
+        connect(action, &QAction::toggled, box, &QCheckBox::setChecked);
+        connect(box, &QCheckBox::toggled, action, &QAction::setChecked);
+    }
+    connect(KeyHelpAction, &QAction::triggered, this, &TForm1::showKeyHelp);
+
+    Button1->setToolTip(Tip(QStringLiteral("ON"), OnAction));
+    Button2->setToolTip(Tip(QStringLiteral("OFF"), OffAction));
+    Image3->setToolTip(Tip(QStringLiteral("Left key"), LeftAction));
+    Image5->setToolTip(Tip(QStringLiteral("Centre key"), EnterAction));
+    Image6->setToolTip(Tip(QStringLiteral("Right key"), RightAction));
+    Button3->setToolTip(Tip(QStringLiteral("Knob clockwise"), KnobCwAction,
+                            QStringLiteral("or the wheel down over the face or the LCD")));
+    Button4->setToolTip(Tip(QStringLiteral("Knob anticlockwise"), KnobCcwAction,
+                            QStringLiteral("or the wheel up over the face or the LCD")));
+    Knob->setToolTip(QStringLiteral("Knob: click its right half to turn it clockwise (%1),\n"
+                                    "its left half anticlockwise (%2), or use the wheel")
+                         .arg(KeysOf(KnobCwAction), KeysOf(KnobCcwAction)));
+    CheckBox2->setToolTip(Tip(QStringLiteral("Calibrate"), CalibrateAction));
+    CheckBox3->setToolTip(
+        Tip(QStringLiteral("KeyFast: speed settings in steps of 10"), KeyFastAction));
+    const QString sliderTip = QStringLiteral(
+        "%1 channel, 0 to 4096\nWhile it has the focus the arrow keys move it, not the knob");
+    TrackBar1->setToolTip(sliderTip.arg(QStringLiteral("Airspeed")));
+    TrackBar2->setToolTip(sliderTip.arg(QStringLiteral("Altitude")));
+    Image1->setToolTip(QStringLiteral("The wheel turns the knob; right-click for every shortcut"));
+    Image2->setToolTip(QStringLiteral("Right-click for every shortcut; %1 shows what the keys do")
+                           .arg(KeysOf(KeyHelpAction)));
+    Memo1->setToolTip(
+        QStringLiteral("Communication line. While you type here the instrument's "
+                       "shortcuts rest; Tab moves on"));
+    PaceBox->setToolTip(QStringLiteral("Main-loop passes per second; kept for the next run"));
+
+    // A focused pane keeps every key but F1; a focused slider or pace box
+    // keeps the arrows, as sliders always do.
+    for (QWidget* w : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(TrackBar1),
+                       static_cast<QWidget*>(TrackBar2), static_cast<QWidget*>(PaceBox)})
+        w->installEventFilter(this);
+    // The face and everything on it but the sliders, and the LCD, turn the knob.
+    wheelTargets_ = {Image2,  Shape1,  Image3, Image5, Image6,
+                     Button3, Button4, Knob,   Panel1, Image1};
+    for (QObject* w : wheelTargets_) w->installEventFilter(this);
+
+    const QString wheel = QStringLiteral(", wheel %1");
+    keyHelp_ =
+        new KeyHelpWindow(this, {KeysOf(EnterAction), KeysOf(LeftAction), KeysOf(RightAction),
+                                 KeysOf(KnobCwAction) + wheel.arg(QStringLiteral("down")),
+                                 KeysOf(KnobCcwAction) + wheel.arg(QStringLiteral("up"))});
+    createContextMenu();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the face or the LCD gives the keys back to the instrument.
+    if (event->type() == QEvent::MouseButtonPress && wheelTargets_.contains(watched) &&
+        focusWidget() == Memo1)
+        setFocus(Qt::MouseFocusReason);
+    if (event->type() == QEvent::Wheel && wheelTargets_.contains(watched)) {
+        turnKnobByWheel(*static_cast<QWheelEvent*>(event));
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool slider = watched == TrackBar1 || watched == TrackBar2 || watched == PaceBox;
+        const bool keep = watched == Memo1
+                              ? key->key() != Qt::Key_F1
+                              : slider && IsArrow(key->key()) && key->modifiers() == Qt::NoModifier;
+        if (keep) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::createContextMenu() {
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName(QStringLiteral("ContextMenu"));
+    contextMenu_->addSection(QStringLiteral("Instrument"));
+    contextMenu_->addActions({OnAction, OffAction});
+    contextMenu_->addSeparator();
+    contextMenu_->addActions({EnterAction, LeftAction, RightAction, KnobCwAction, KnobCcwAction});
+    contextMenu_->addSeparator();
+    contextMenu_->addActions({CalibrateAction, KeyFastAction});
+
+    helpSection_ = contextMenu_->addSection(QStringLiteral("Help"));
+    contextMenu_->addAction(KeyHelpAction);
+    auto* guide = contextMenu_->addAction(QStringLiteral("User guide"));
+    guide->setObjectName(QStringLiteral("UserGuideAction"));
+    connect(guide, &QAction::triggered, this, &TForm1::openUserGuide);
+    auto* about = contextMenu_->addAction(QStringLiteral("About QTR-5 simulator"));
+    about->setObjectName(QStringLiteral("AboutAction"));
+    connect(about, &QAction::triggered, this, &TForm1::showAbout);
+}
+
+void TForm1::addMenuSection(const QString& title, const QList<QAction*>& actions) {
+    contextMenu_->insertSection(helpSection_, title);
+    for (QAction* action : actions) {
+        contextMenu_->insertAction(helpSection_, action);
+        // Shortcuts of a section work in the form as well as in the menu.
+        if (!action->shortcuts().isEmpty()) addAction(action);
+    }
+}
+
+bool TForm1::overFaceOrLcd(QPoint position) const {
+    return Image2->geometry().contains(position) || Panel1->geometry().contains(position);
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    if (!overFaceOrLcd(event->pos())) return QWidget::contextMenuEvent(event);
+    event->accept();
+    contextMenu_->popup(event->globalPos());
+}
+
+// Wheel down turns the knob clockwise, as it moves a list down. Small steps
+// of fine wheels and touchpads add up to whole detents; a turn back starts
+// the count afresh, so a reversal answers at once.
+void TForm1::turnKnobByWheel(const QWheelEvent& event) {
+    int delta = event.angleDelta().y();
+    if (delta == 0) delta = event.pixelDelta().y();
+    if (delta == 0) return;
+    if ((delta > 0) != (wheelRemainder_ > 0)) wheelRemainder_ = 0;
+    wheelRemainder_ += delta;
+    for (; wheelRemainder_ <= -kWheelDetent; wheelRemainder_ += kWheelDetent) keyInput(KeyKnobCw);
+    for (; wheelRemainder_ >= kWheelDetent; wheelRemainder_ -= kWheelDetent) keyInput(KeyKnobCcw);
+}
+
+void TForm1::showKeyHelp() {
+    if (!keyHelp_->isVisible()) {
+        keyHelp_->refresh();
+        keyHelp_->adjustSize();
+        keyHelp_->placeBesideForm();
+    }
+    keyHelp_->show();
+    keyHelp_->raise();
+}
+
+void TForm1::showAbout() {
+    QMessageBox::about(
+        this, QStringLiteral("About QTR-5 simulator"),
+        QStringLiteral("<p><b>QTR-5 simulator %1</b></p>"
+                       "<p>A desktop stand-in for the QTR-5 altimeter and airspeed indicator: "
+                       "its keys, knob, LCD and lamp, with sliders for the two pressure "
+                       "channels.</p>"
+                       "<p>The face picture, the LCD fonts, the icons and the program icon are "
+                       "our own work, drawn for this program, and are licensed with it.</p>")
+            .arg(QStringLiteral(QTR5_VERSION)));
+}
+
+void TForm1::openUserGuide() {
+    const QString guide = QStringLiteral(QTR5_USER_GUIDE);
+    if (!QFileInfo::exists(guide) || !QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
+        QMessageBox::information(this, QStringLiteral("User guide"),
+                                 QStringLiteral("The user guide is the file\n%1").arg(guide));
+}

@@ -1,0 +1,104 @@
+#include "app/key_help_window.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/sequence.h"
+#include "core/state.h"
+#include "screens/key_help.h"
+
+namespace {
+// Often enough that the table changes with the LCD, cheap while it does not.
+constexpr int kRefreshMs = 100;
+
+QString Row(const char* control, const QString& keys, const char* action) {
+    return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td>%3</td></tr>")
+        .arg(QString::fromLatin1(control), keys.toHtmlEscaped(),
+             QString::fromLatin1(action).toHtmlEscaped());
+}
+
+QString HelpHtml(const KeyHelp* help, const QStringList& keys) {
+    if (seq.power == Power::Off)
+        return QStringLiteral(
+            "<p><b>The instrument is off.</b></p>"
+            "<p>ON (Ctrl+O) starts it.</p>");
+    if (help == nullptr || seq.power == Power::Splash)
+        return QStringLiteral(
+            "<p><b>The instrument is starting.</b></p>"
+            "<p>The keys take effect on the main display.</p>");
+    QString html = QStringLiteral("<p><b>%1</b>").arg(QString::fromLatin1(help->title));
+    if (help->when != KeyHelpCase::Normal)
+        html +=
+            QStringLiteral("<br><i>%1</i>").arg(QString::fromLatin1(KeyHelpCaseName(help->when)));
+    html += QStringLiteral("</p><table cellspacing=\"0\" cellpadding=\"3\">");
+    html += Row("centre key", keys.value(0), help->enter);
+    html += Row("left key", keys.value(1), help->left);
+    html += Row("right key", keys.value(2), help->right);
+    html += Row("knob clockwise", keys.value(3), help->knobCw);
+    html += Row("knob anticlockwise", keys.value(4), help->knobCcw);
+    return html + QStringLiteral("</table>");
+}
+}  // namespace
+
+KeyHelpWindow::KeyHelpWindow(QWidget* form, const QStringList& keys)
+    : QWidget(form, Qt::Tool), form_(form), keys_(keys) {
+    setObjectName(QStringLiteral("KeyHelpWindow"));
+    setWindowTitle(QStringLiteral("QTR-5 keys"));
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("KeyHelpText"));
+    label_->setTextFormat(Qt::RichText);
+    label_->setWordWrap(true);
+    label_->setFixedWidth(460);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, &KeyHelpWindow::refresh);
+    refresh();
+}
+
+void KeyHelpWindow::refresh() {
+    const KeyHelp* help = seq.power == Power::Running ? KeyHelpFor(inst) : nullptr;
+    const int power = static_cast<int>(seq.power);
+    if (help == shown_ && power == shownPower_) return;
+    shown_ = help;
+    shownPower_ = power;
+    label_->setText(HelpHtml(help, keys_));
+    adjustSize();
+}
+
+QString KeyHelpWindow::text() const { return label_->text(); }
+
+void KeyHelpWindow::placeBesideForm() {
+    const QRect frame = form_->frameGeometry();
+    const QSize size = frameGeometry().size();
+    constexpr int kGap = 8;
+    QPoint at(frame.right() + kGap, frame.top());
+    if (QScreen* s = form_->screen()) {
+        // Right of the form, else left, else below: never over its controls
+        // while the screen has room anywhere.
+        const QRect room = s->availableGeometry();
+        if (at.x() + size.width() > room.right()) {
+            if (frame.left() - kGap - size.width() >= room.left())
+                at.setX(frame.left() - kGap - size.width());
+            else if (frame.bottom() + kGap + size.height() <= room.bottom())
+                at = QPoint(frame.left(), frame.bottom() + kGap);
+            else
+                at.setX(std::max(room.left(), room.right() - size.width()));
+        }
+    }
+    move(at);
+}
+
+void KeyHelpWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+    timer_->start(kRefreshMs);
+}
+
+void KeyHelpWindow::hideEvent(QHideEvent* event) {
+    timer_->stop();
+    QWidget::hideEvent(event);
+}
