@@ -318,4 +318,7 @@ bool TForm1::CalibrateTicked() { return CheckBox2->isChecked(); }
 bool TForm1::KeyFastTicked() { return CheckBox3->isChecked(); }
 void TForm1::SetLamp(bool bright) { Shape1->setColour(bright ? kLampBright : kLampDark); }
 void TForm1::SetViewVisible(bool visible) { Image1->setVisible(visible); }
-void TForm1::PresentFrame() { Image1->presentFrame(inst.frameBuffer); }
+void TForm1::PresentFrame() {
+    Image1->presentFrame(inst.frameBuffer);
+    emit framePresented();
+}

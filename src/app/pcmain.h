@@ -110,6 +110,11 @@ public:
     QAction* KeyFastAction;
     QAction* KeyHelpAction;
 
+signals:
+    // After every frame painted into the LCD view (splash frames and passes):
+    // inst.frameBuffer holds what the view now shows.
+    void framePresented();
+
 public slots:
     // One instrument step, then the next one is scheduled.
     void runStep();
