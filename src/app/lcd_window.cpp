@@ -19,6 +19,10 @@ namespace {
 // Long enough that dragging a window edge writes the settings once, not per step.
 constexpr int kSaveDelayMs = 500;
 
+const QString kTip = QStringLiteral(
+    "The instrument's keys work here too; the wheel turns the knob.\n"
+    "Double-click or F11 for full screen; right-click for the menu");
+
 QRgb Opaque(uint32_t rgb) { return 0xff000000u | rgb; }
 
 QAction* MakeAction(QWidget* window, const char* name, const QString& text,
@@ -39,9 +43,7 @@ LcdWindow::LcdWindow(TForm1* form) : QWidget(form, Qt::Window), form_(form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(LcdWindowWidth(1), LcdWindowHeight(1));
-    setToolTip(
-        QStringLiteral("The instrument's keys work here too; the wheel turns the knob.\n"
-                       "Double-click or F11 for full screen; right-click for the menu"));
+    setToolTip(kTip);
 
     saveTimer_ = new QTimer(this);
     saveTimer_->setSingleShot(true);
@@ -282,6 +284,8 @@ void LcdWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange) return;
     const bool full = isFullScreen();
     FullScreenAction->setChecked(full);
+    // No tip over a projected LCD while the pointer rests on it.
+    setToolTip(full ? QString() : kTip);
     BiggerAction->setEnabled(!full);
     SmallerAction->setEnabled(!full);
     for (QAction* action : ScaleGroup->actions()) action->setEnabled(!full);

@@ -450,6 +450,8 @@ void LcdWindowTest::fullScreenAndBack() {
         QCOMPARE(lcd.scale(), step.full ? LcdFitScale(screen.width(), screen.height()) : 2);
         // Scales are the screen's business in full screen.
         QCOMPARE(lcd.BiggerAction->isEnabled(), !step.full);
+        // A tip in a window names the keys; none pops up over a projected LCD.
+        QCOMPARE(lcd.toolTip().contains(QStringLiteral("F11")), !step.full);
         QCOMPARE(Mismatch(lcd), QString());
     }
 }
