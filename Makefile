@@ -1,5 +1,6 @@
 # One command each: `make test` builds and runs every test, in the plain and
-# the sanitizer build; `make run` opens the simulator window.
+# the sanitizer build, and fuzzes the scenario reader for a minute; `make run`
+# opens the simulator window.
 .PHONY: test test-dev test-asan test-fuzz run build deps format bench pictures atlas
 
 deps:
