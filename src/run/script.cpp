@@ -521,8 +521,8 @@ const Command kCommands[] = {
      CheckDump, ActDump},
     {"save", 2, 2, "save state FILE", "the whole run as a snapshot (JSON)", CheckStateFile,
      ActSaveState},
-    {"load", 2, 2, "load state FILE", "go on from a snapshot; a bad file changes nothing",
-     CheckStateFile, ActLoadState},
+    {"load", 2, 2, "load state FILE", "go on exactly where a snapshot left off", CheckStateFile,
+     ActLoadState},
     {"echo", 0, -1, "echo TEXT", "print TEXT", nullptr, ActEcho},
 };
 
