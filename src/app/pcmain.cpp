@@ -20,6 +20,7 @@
 #include "app/face.h"
 #include "app/lcd_window.h"
 #include "app/pace.h"
+#include "app/snapshot_ui.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
 #include "core/state.h"
@@ -94,6 +95,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
     connect(rateTimer_, &QTimer::timeout, this, &TForm1::updateRate);
     rateTimer_->start(1000);
     rateClock_.start();
+
+    new SnapshotUi(this);
 
     SetHost(this);
     Form1 = this;
@@ -314,6 +317,7 @@ void TForm1::AppendCommLine(const char* line) {
     if (commStarted_ || !Memo1->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(QString::fromLatin1(line));
     commStarted_ = true;
+    ++commLinesAppended;
     if (followEnd) bar->setValue(bar->maximum());
 }
 

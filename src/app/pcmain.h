@@ -73,6 +73,10 @@ public:
     void PresentFrame() override;
     void PumpMessages() override {}  // Qt's event loop runs between steps
 
+    // Lines appended to the communication pane since the window opened; a
+    // loaded snapshot sets it.
+    uint64_t commLinesAppended = 0;
+
     // Controls, in creation order: later ones lie on top.
     QLabel* Image2;
     QLabel* Label13;
