@@ -19,6 +19,7 @@
 
 #include "app/face.h"
 #include "app/pace.h"
+#include "app/pictures.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
 #include "core/state.h"
@@ -76,6 +77,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
     createStatusBar();
     arrangeTabOrder();
     createInput();
+    pictures_ = new Pictures(this);
 
     StepTimer = new QTimer(this);
     StepTimer->setObjectName(QStringLiteral("StepTimer"));

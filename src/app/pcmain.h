@@ -15,6 +15,7 @@ class QMenu;
 class Lamp;
 class LcdView;
 class Panel;
+class Pictures;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -57,6 +58,8 @@ public:
     void showKeyHelp();
     void showAbout();
     void openUserGuide();
+    // The clipboard, PNG files, screenshots and GIF recordings.
+    Pictures* pictures() const { return pictures_; }
 
     // Host
     void AppendCommLine(const char* line) override;
@@ -155,6 +158,7 @@ private:
     QMenu* contextMenu_ = nullptr;
     QAction* helpSection_ = nullptr;
     KeyHelpWindow* keyHelp_ = nullptr;
+    Pictures* pictures_ = nullptr;
 };
 
 // The one window of the program; null when none exists.
