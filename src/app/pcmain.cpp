@@ -20,6 +20,7 @@
 #include "app/face.h"
 #include "app/lcd_window.h"
 #include "app/pace.h"
+#include "app/pictures.h"
 #include "app/snapshot_ui.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
@@ -78,6 +79,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
     createStatusBar();
     arrangeTabOrder();
     createInput();
+    pictures_ = new Pictures(this);
 
     StepTimer = new QTimer(this);
     StepTimer->setObjectName(QStringLiteral("StepTimer"));

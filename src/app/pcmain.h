@@ -16,6 +16,7 @@ class QMenu;
 class Lamp;
 class LcdView;
 class Panel;
+class Pictures;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -58,6 +59,8 @@ public:
     void showKeyHelp();
     void showAbout();
     void openUserGuide();
+    // The clipboard, PNG files, screenshots and GIF recordings.
+    Pictures* pictures() const { return pictures_; }
     // The LCD on its own, big; made when first asked for, null until then.
     LcdWindow* lcdWindow() const { return lcdWindow_; }
     void showLcdWindow();
@@ -165,6 +168,7 @@ private:
     QMenu* contextMenu_ = nullptr;
     QAction* helpSection_ = nullptr;
     KeyHelpWindow* keyHelp_ = nullptr;
+    Pictures* pictures_ = nullptr;
     LcdWindow* lcdWindow_ = nullptr;
 };
 
