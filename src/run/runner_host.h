@@ -6,10 +6,9 @@
 #include <string>
 
 #include "core/host.h"
+#include "run/scenario_host.h"
 
-enum class Slider : uint8_t { Asi, Alt };
-
-class RunnerHost : public Host {
+class RunnerHost : public Host, public ScenarioHost {
 public:
     // Program start, as the window is created.
     bool lampBright = true;
@@ -22,10 +21,30 @@ public:
     bool keyFast = false;
     bool viewVisible = true;
 
-    // A slider dragged to `position`: its label and its channel follow. As in
-    // the window, a slider left where it stands sends no change.
-    void MoveSlider(Slider which, int32_t position);
+    // ScenarioHost
+    void PowerOn() override;
+    void PowerOff() override;
+    void Key(KeyCode code) override { KeyHandler(code); }
+    void MoveSlider(Slider which, int32_t position) override;
+    void SetBox(Box which, bool ticked) override {
+        (which == Box::Calibrate ? calibrate : keyFast) = ticked;
+    }
+    void Tick() override;
+    bool Step() override;
+    bool LampBright() const override { return lampBright; }
+    uint64_t CommLines() const override { return commLines; }
+    int32_t SliderPosition(Slider which) const override {
+        return which == Slider::Asi ? asiSlider : altSlider;
+    }
+    std::string SliderLabel(Slider which) const override {
+        return which == Slider::Asi ? asiLabel : altLabel;
+    }
+    bool BoxTicked(Box which) const override {
+        return which == Box::Calibrate ? calibrate : keyFast;
+    }
+    bool ViewVisible() const override { return viewVisible; }
 
+    // Host
     void AppendCommLine(const char* line) override;
     bool CalibrateTicked() override { return calibrate; }
     bool KeyFastTicked() override { return keyFast; }
