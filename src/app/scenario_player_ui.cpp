@@ -105,6 +105,11 @@ ScenarioResults::ScenarioResults(QWidget* form) : QWidget(form, Qt::Tool) {
     resize(560, 280);
 }
 
+void ScenarioResults::showBesideForm() {
+    if (!isVisible()) PlaceBesideForm(this, parentWidget());
+    show();
+}
+
 void ScenarioResults::clear(const QString& scenario) {
     setWindowTitle(QStringLiteral("Scenario results: %1").arg(QFileInfo(scenario).fileName()));
     summary_->clear();
@@ -175,10 +180,16 @@ ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), h
 
     ProgressLabel = new QLabel(form_->StatusBar1);
     ProgressLabel->setObjectName(QStringLiteral("ScenarioProgress"));
+    // Short words in the narrow bar; the menu has the long ones.
     pauseButton_ = new QToolButton(form_->StatusBar1);
-    pauseButton_->setDefaultAction(PauseAction);
+    pauseButton_->setObjectName(QStringLiteral("ScenarioPauseButton"));
+    connect(pauseButton_, &QToolButton::clicked, PauseAction, &QAction::trigger);
     stopButton_ = new QToolButton(form_->StatusBar1);
-    stopButton_->setDefaultAction(StopAction);
+    stopButton_->setObjectName(QStringLiteral("ScenarioStopButton"));
+    stopButton_->setText(QStringLiteral("Stop"));
+    stopButton_->setToolTip(QStringLiteral("Stop the scenario and take over (%1)")
+                                .arg(StopAction->shortcut().toString(QKeySequence::NativeText)));
+    connect(stopButton_, &QToolButton::clicked, StopAction, &QAction::trigger);
     for (QToolButton* b : {pauseButton_, stopButton_}) {
         b->setFixedHeight(15);
         b->setAutoRaise(true);
@@ -191,6 +202,9 @@ ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), h
     form_->StatusBar1->addWidget(RecordLabel);
 
     results_ = new ScenarioResults(form_);
+    // The pane keeps the scenario's shortcuts, and does not take the keys from the form.
+    results_->addActions({OpenAction, PauseAction, StopAction, RecordAction});
+    results_->setAttribute(Qt::WA_ShowWithoutActivating);
     recorder_ = new SessionRecorder(form_);
     connect(recorder_, &SessionRecorder::recordingChanged, this, &ScenarioPlayerUi::updateControls);
 
@@ -278,7 +292,7 @@ bool ScenarioPlayerUi::open(const QString& path) {
         exitStatus_ = kExitError;
         updateControls();
         results_->addMessages(message);
-        results_->show();
+        results_->showBesideForm();
         emit finished(exitStatus_);
         return false;
     }
@@ -288,7 +302,7 @@ bool ScenarioPlayerUi::open(const QString& path) {
         state_ = State::Finished;
         exitStatus_ = kExitError;
         afterAdvance();
-        results_->show();
+        results_->showBesideForm();
         emit finished(exitStatus_);
         return false;
     }
@@ -376,7 +390,7 @@ void ScenarioPlayerUi::afterAdvance() {
     const auto& failures = player_->Failures();
     for (; failuresShown_ < failures.size(); ++failuresShown_) {
         results_->addFailure(failures[failuresShown_]);
-        results_->show();
+        results_->showBesideForm();
     }
     if (player_->Finished() && (state_ == State::Playing || state_ == State::Paused)) {
         timer_->stop();
@@ -384,7 +398,7 @@ void ScenarioPlayerUi::afterAdvance() {
         exitStatus_ = player_->Status();
         // The window is the user's again, from where the scenario left it.
         form_->holdTimers(false);
-        results_->show();
+        results_->showBesideForm();
         updateControls();
         emit finished(player_->Status());
         return;
@@ -394,16 +408,18 @@ void ScenarioPlayerUi::afterAdvance() {
 
 QString ScenarioPlayerUi::progressText() const {
     const QString name = QFileInfo(scenario_).fileName();
-    const QString at = player_ ? QStringLiteral("%1:%2, %3 s")
+    const QString at = player_ ? QStringLiteral("%1:%2 %3 s")
                                      .arg(name)
                                      .arg(player_->LineNumber())
                                      .arg(Seconds(player_->NowUs()))
                                : QString();
     switch (state_) {
     case State::Idle: return {};
-    case State::Playing: return QStringLiteral("Playing %1 at %2").arg(at, SpeedName(speed_));
+    case State::Playing:
+        return QStringLiteral("Playing %1 %2")
+            .arg(at, speed_ == 0 ? QStringLiteral("max") : SpeedName(speed_));
     case State::Paused: return QStringLiteral("Paused at %1").arg(at);
-    case State::Stopped: return QStringLiteral("Stopped at %1: yours now").arg(at);
+    case State::Stopped: return QStringLiteral("Stopped at %1").arg(at);
     case State::Finished: break;
     }
     if (!player_) return QStringLiteral("%1: cannot be read").arg(name);
@@ -426,6 +442,10 @@ void ScenarioPlayerUi::updateControls() {
     PauseAction->setEnabled(active);
     PauseAction->setText(state_ == State::Paused ? QStringLiteral("Resume scenario")
                                                  : QStringLiteral("Pause scenario"));
+    pauseButton_->setText(state_ == State::Paused ? QStringLiteral("Resume")
+                                                  : QStringLiteral("Pause"));
+    pauseButton_->setToolTip(QStringLiteral("%1 (%2)").arg(
+        PauseAction->text(), PauseAction->shortcut().toString(QKeySequence::NativeText)));
     StopAction->setEnabled(active);
     pauseButton_->setVisible(active);
     stopButton_->setVisible(active);

@@ -52,6 +52,8 @@ private:
 class ScenarioResults : public QWidget {
 public:
     explicit ScenarioResults(QWidget* form);
+    // Shown, beside the form the first time.
+    void showBesideForm();
     void clear(const QString& scenario);
     void setSummary(const QString& text);
     void addFailure(const PlayFailure& failure);
