@@ -102,7 +102,7 @@ ScenarioResults::ScenarioResults(QWidget* form) : QWidget(form, Qt::Tool) {
     layout->addWidget(summary_);
     layout->addWidget(failures_);
     layout->addWidget(messages_);
-    resize(560, 280);
+    resize(460, 260);
 }
 
 void ScenarioResults::showBesideForm() {
@@ -278,6 +278,7 @@ bool ScenarioPlayerUi::open(const QString& path) {
     results_->clear(path);
     failuresShown_ = 0;
     exitStatus_ = kExitPassed;
+    scriptError_ = false;
     messages_.str({});
 
     ScriptSource source;
@@ -300,6 +301,7 @@ bool ScenarioPlayerUi::open(const QString& path) {
     if (!player_->Load({source})) {
         // Nothing ran: the window stays as it was.
         state_ = State::Finished;
+        scriptError_ = true;
         exitStatus_ = kExitError;
         afterAdvance();
         results_->showBesideForm();
@@ -433,7 +435,9 @@ QString ScenarioPlayerUi::progressText() const {
             .arg(name)
             .arg(failed)
             .arg(checked);
-    default: return QStringLiteral("%1: error, see the results").arg(name);
+    default:
+        return scriptError_ ? QStringLiteral("%1: script error, nothing ran").arg(name)
+                            : QStringLiteral("%1: stopped by an error").arg(name);
     }
 }
 
@@ -452,7 +456,7 @@ void ScenarioPlayerUi::updateControls() {
     const QString progress = progressText();
     ProgressLabel->setText(progress);
     ProgressLabel->setVisible(!progress.isEmpty());
-    if (state_ == State::Finished) results_->setSummary(progress);
+    if (state_ != State::Idle) results_->setSummary(progress);
     const bool recording = recorder_->recording();
     RecordAction->setChecked(recording);
     RecordAction->setText(recording ? QStringLiteral("Stop recording")

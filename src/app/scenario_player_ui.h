@@ -134,6 +134,7 @@ private:
     std::size_t failuresShown_ = 0;
     State state_ = State::Idle;
     int exitStatus_ = 0;
+    bool scriptError_ = false;  // the last scenario did not get past its check
     QString scenario_;
     int speed_ = 1;
     bool acting_ = false;  // the player is driving the controls now

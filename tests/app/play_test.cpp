@@ -173,6 +173,7 @@ void PlayTest::aScriptErrorIsReportedBeforeAnythingRuns() {
     QVERIFY2(ui->results()->messages()->toPlainText().contains(
                  path + QStringLiteral(":2: unknown key 'up'")),
              qPrintable(ui->results()->messages()->toPlainText()));
+    QCOMPARE(ui->ProgressLabel->text(), QStringLiteral("bad.qtr: script error, nothing ran"));
     // The window is as it was, and runs on.
     QCOMPARE(form.TrackBar2->value(), 1234);
     QCOMPARE(seq.splashFrames, 3);
