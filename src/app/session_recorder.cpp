@@ -53,7 +53,7 @@ SessionRecorder::~SessionRecorder() {
     complete(ignored);
 }
 
-QString SessionRecorder::partialPath() const { return file_ ? file_->fileName() : QString(); }
+QString SessionRecorder::partialPath() const { return file_ ? partial_ : QString(); }
 
 bool SessionRecorder::start(const QString& path, QString& error) {
     if (recording()) stop(error);
@@ -68,6 +68,9 @@ bool SessionRecorder::start(const QString& path, QString& error) {
     }
     file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                           QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // Asking the name links a file opened without one into the directory:
+    // from here on a crash leaves it there.
+    partial_ = file_->fileName();
     target_ = info.absoluteFilePath();
     writer_ = RecordingWriter();
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -92,7 +95,7 @@ bool SessionRecorder::complete(QString& error) {
     if (!recording()) return true;
     write(writer_.Flush());
     flushTimer_->stop();
-    const QString partial = file_->fileName();
+    const QString partial = partial_;
     const bool flushed = file_->flush();
     file_->close();
     file_.reset();

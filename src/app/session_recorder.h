@@ -46,6 +46,7 @@ private:
     TForm1* form_;
     std::unique_ptr<QTemporaryFile> file_;
     QString target_;
+    QString partial_;
     RecordingWriter writer_;
     QTimer* flushTimer_;
 };

@@ -173,11 +173,16 @@ void RecordTest::theFileGrowsAsTheSessionGoes() {
     QString error;
     QVERIFY(recorder->start(path, error));
     QVERIFY(!QFile::exists(path));  // only a complete recording has the name
-    const QString partial = recorder->partialPath();
-    QVERIFY(QFileInfo(partial).dir() == QFileInfo(path).dir());
     fx.click(fx.form->Button1);
     run(3);
     fx.click(fx.form->Image6);
+    // Found as a crashed session's user finds it: in the directory, by its name.
+    const QStringList found =
+        QDir(dir.path())
+            .entryList({QStringLiteral(".growing.qtr.recording-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(found.size(), 1);
+    const QString partial = dir.filePath(found.first());
+    QCOMPARE(recorder->partialPath(), partial);
     // Up to the last event, without a stop or a flush: a crash here loses none of it.
     QVERIFY2(ReadAll(partial).endsWith(QStringLiteral("\non\nstep 1\ntick 1\nstep 2\nkey right\n")),
              qPrintable(ReadAll(partial)));
