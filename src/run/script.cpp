@@ -57,7 +57,7 @@ struct Line {
 };
 
 struct Runner {
-    const RunOptions& options;
+    const RunOptions options;  // a copy: the player may outlive what it was given
     std::ostream& out;
     std::ostream& err;
     ScenarioHost& host;
