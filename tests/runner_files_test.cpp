@@ -21,6 +21,7 @@
 #include "lcd/lcd.h"
 #include "run/cli.h"
 #include "run/frame_io.h"
+#include "run/runner_host.h"
 #include "run/state_json.h"
 #include "runner/run_script.h"
 

@@ -12,6 +12,7 @@
 #include "core/sequence.h"
 #include "core/state.h"
 #include "run/frame_io.h"
+#include "run/runner_host.h"
 #include "run/state_file.h"
 #include "runner/run_script.h"
 #include "screens/screens.h"

@@ -23,6 +23,7 @@
 #include "app/pcmain.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
+#include "run/scenario_host.h"
 
 namespace {
 // One detent of an ordinary wheel, in eighths of a degree.
@@ -82,14 +83,9 @@ bool IsArrow(int key) {
 }  // namespace
 
 void TForm1::keyInput(KeyCode code) {
-    switch (code) {
-    case KeyEnter: Image5Click(); break;
-    case KeyKnobCw: Button3Click(); break;
-    case KeyKnobCcw: Button4Click(); break;
-    case KeyLeft: Image3Click(); break;
-    case KeyRight: Image6Click(); break;
-    case KeyNone: break;
-    }
+    if (code == KeyNone) return;
+    KeyHandler(code);
+    emit keyGiven(code);
 }
 
 void TForm1::createInput() {

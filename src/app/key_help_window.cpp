@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/widgets.h"
 #include "core/sequence.h"
 #include "core/state.h"
 #include "screens/key_help.h"
@@ -71,26 +72,7 @@ void KeyHelpWindow::refresh() {
 
 QString KeyHelpWindow::text() const { return label_->text(); }
 
-void KeyHelpWindow::placeBesideForm() {
-    const QRect frame = form_->frameGeometry();
-    const QSize size = frameGeometry().size();
-    constexpr int kGap = 8;
-    QPoint at(frame.right() + kGap, frame.top());
-    if (QScreen* s = form_->screen()) {
-        // Right of the form, else left, else below: never over its controls
-        // while the screen has room anywhere.
-        const QRect room = s->availableGeometry();
-        if (at.x() + size.width() > room.right()) {
-            if (frame.left() - kGap - size.width() >= room.left())
-                at.setX(frame.left() - kGap - size.width());
-            else if (frame.bottom() + kGap + size.height() <= room.bottom())
-                at = QPoint(frame.left(), frame.bottom() + kGap);
-            else
-                at.setX(std::max(room.left(), room.right() - size.width()));
-        }
-    }
-    move(at);
-}
+void KeyHelpWindow::placeBesideForm() { PlaceBesideForm(this, form_); }
 
 void KeyHelpWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

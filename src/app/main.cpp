@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/pace.h"
 #include "app/pcmain.h"
+#include "app/scenario_player_ui.h"
 #include "app/settings.h"
 
 namespace {
@@ -46,6 +47,16 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
     // After ON: the power-on reset zeroes the airspeed channel.
     if (options.altitude >= 0) form.TrackBar2->setValue(options.altitude);
     if (options.airspeed >= 0) form.TrackBar1->setValue(options.airspeed);
+    auto* scenarios = new ScenarioPlayerUi(&form);
+    scenarios->setSpeed(options.speed);
+    if (!options.play.isEmpty()) {
+        if (options.exitAtEnd)
+            QObject::connect(scenarios, &ScenarioPlayerUi::finished, &app,
+                             [](int result) { QCoreApplication::exit(result); });
+        // Once the event loop runs, so that --exit can end it.
+        QTimer::singleShot(0, scenarios,
+                           [scenarios, file = options.play] { scenarios->open(file); });
+    }
     int status = 0;
     if (options.quitAfterMs >= 0) {
         QTimer::singleShot(options.quitAfterMs, &form, [&form, &options, &status] {

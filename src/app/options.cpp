@@ -87,11 +87,38 @@ const std::vector<OptionRow>& Rows() {
              o.screenshot = v;
              return true;
          }},
+        {"play", "FILE", "play the scenario FILE in the window (or give FILE.qtr alone)",
+         [](WindowOptions& o, const QString& v, QString& e) {
+             if (v.isEmpty()) {
+                 e = QStringLiteral("--play needs a scenario file");
+                 return false;
+             }
+             if (!o.play.isEmpty()) {
+                 e = QStringLiteral("one scenario at a time: '%1' and '%2'")
+                         .arg(o.play.left(40), v.left(40));
+                 return false;
+             }
+             o.play = v;
+             return true;
+         }},
+        {"speed", "N|max", "scenario speed: 1, 2, 4, 8 or 16 times real time, or max (1)",
+         [](WindowOptions& o, const QString& v, QString& e) {
+             static const char* const speeds[] = {"1", "2", "4", "8", "16", "max"};
+             for (const char* speed : speeds)
+                 if (v == QLatin1String(speed)) {
+                     o.speed = v == QLatin1String("max") ? 0 : v.toInt();
+                     return true;
+                 }
+             e = QStringLiteral("--speed takes 1, 2, 4, 8, 16 or max, not '%1'").arg(v.left(40));
+             return false;
+         }},
+        {"exit", nullptr, "close when the scenario ends, with qtr5-run's exit status",
+         [](WindowOptions& o, const QString&, QString&) { return o.exitAtEnd = true; }},
     };
     return rows;
 }
 
-QString Usage() { return QStringLiteral("usage: qtr5 [OPTION]...\n"); }
+QString Usage() { return QStringLiteral("usage: qtr5 [OPTION]... [FILE.qtr]\n"); }
 
 QString Help() {
     QString s = Usage() + QStringLiteral("The QTR-5 simulator window.\n\nOptions:\n");
@@ -106,8 +133,9 @@ QString Help() {
     line(QStringLiteral("--help"), QStringLiteral("this text"));
     line(QStringLiteral("--version"), QStringLiteral("the program's version"));
     return s + QStringLiteral(
-                   "\nExit status: 0 closed normally; 1 an error ended it; 2 a bad "
-                   "command line or no display.\n");
+                   "\nWith --exit, the status is the scenario's: 0 every expectation held, 1 "
+                   "some failed,\n2 a script error. Without it: 0 closed normally; 1 an "
+                   "error ended it; 2 a bad\ncommand line or no display.\n");
 }
 
 ParsedCommandLine Refuse(const QString& why) {
@@ -137,6 +165,12 @@ ParsedCommandLine ParseWindowOptions(const QStringList& args) {
             p.options.platform = args[++i];
             continue;
         }
+        // One scenario may be named alone, as a file manager opens it.
+        if (!a.startsWith(QLatin1Char('-')) && a.endsWith(QLatin1String(".qtr")) &&
+            p.options.play.isEmpty()) {
+            p.options.play = a;
+            continue;
+        }
         if (!a.startsWith(QLatin1String("--")))
             return Refuse(QStringLiteral("unexpected argument '%1'").arg(a.left(40)));
         const qsizetype eq = a.indexOf(QLatin1Char('='));
@@ -158,6 +192,22 @@ ParsedCommandLine ParseWindowOptions(const QStringList& args) {
         }
         QString error;
         if (!row->apply(p.options, value, error)) return Refuse(error);
+    }
+    if (p.options.exitAtEnd && p.options.play.isEmpty())
+        return Refuse(QStringLiteral("--exit needs a scenario to play (--play FILE)"));
+    if (!p.options.play.isEmpty()) {
+        // A scenario starts from the window as created.
+        const struct {
+            bool given;
+            const char* name;
+        } starts[] = {{p.options.powerOn, "--on"},
+                      {p.options.altitude >= 0, "--altitude"},
+                      {p.options.airspeed >= 0, "--airspeed"}};
+        for (const auto& start : starts)
+            if (start.given)
+                return Refuse(QStringLiteral("%1 and a scenario do not go together: the "
+                                             "scenario starts from the window as created")
+                                  .arg(QLatin1String(start.name)));
     }
     if (!p.options.screenshot.isEmpty() && p.options.quitAfterMs < 0) p.options.quitAfterMs = 3000;
     p.run = true;

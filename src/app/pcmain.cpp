@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -204,15 +205,17 @@ void TForm1::setPace(int pace) {
 
 void TForm1::powerOn() {
     Button1Click();
+    emit powerPressed(true);
     // A restart's splash frames are not counted as passes of the run before.
     stepsCounted_ = 0;
     rateClock_.restart();
     // The first step comes one interval after ON, also when ON restarts a run.
-    StepTimer->start(StepIntervalMs(seq.power, pace_));
+    if (!timersHeld_) StepTimer->start(StepIntervalMs(seq.power, pace_));
 }
 
 void TForm1::powerOff() {
     Button2Click();
+    emit powerPressed(false);
     if (seq.power == Power::Off) StepTimer->stop();
 }
 
@@ -222,6 +225,7 @@ void TForm1::runStep() {
         StepTimer->stop();
         return;
     }
+    emit stepRan();
     if (before == Power::Running) {
         ++passesRun_;
         ++stepsCounted_;
@@ -246,7 +250,7 @@ double TForm1::passRate() const {
 // A repeating timer keeps the pace exact on average; its interval changes only
 // when the power state calls for another one.
 void TForm1::scheduleNextStep() {
-    if (seq.power == Power::Off) {
+    if (seq.power == Power::Off || timersHeld_) {
         StepTimer->stop();
         return;
     }
@@ -257,6 +261,38 @@ void TForm1::scheduleNextStep() {
 void TForm1::haltInstrument() {
     StepTimer->stop();
     if (seq.power != Power::Off) Button2Click();
+}
+
+void TForm1::holdTimers(bool held) {
+    timersHeld_ = held;
+    if (held) {
+        Timer1->stop();
+        StepTimer->stop();
+        return;
+    }
+    Timer1->start(100);
+    if (seq.power != Power::Off) StepTimer->start(StepIntervalMs(seq.power, pace_));
+}
+
+void TForm1::resetToStart() {
+    haltInstrument();
+    ResetProgram();
+    for (auto [slider, label] : {std::pair{TrackBar1, Label13}, {TrackBar2, Label3}}) {
+        const QSignalBlocker quiet(slider);  // as created: no change sent
+        slider->setValue(1);
+        label->setText(QStringLiteral("0"));
+        label->adjustSize();
+    }
+    CheckBox2->setChecked(false);
+    CheckBox3->setChecked(false);
+    Memo1->clear();
+    commStarted_ = false;
+    commLines_ = 0;
+    Shape1->setColour(kLampBright);
+    Image1->setVisible(true);
+    Image1->presentFrame(inst.frameBuffer);
+    passesRun_ = 0;
+    stepsCounted_ = 0;
 }
 
 // Centred by its frame, title bar included, once the frame is known.
@@ -319,7 +355,7 @@ void TForm1::AppendCommLine(const char* line) {
     if (commStarted_ || !Memo1->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(QString::fromLatin1(line));
     commStarted_ = true;
-    ++commLinesAppended;
+    ++commLines_;
     if (followEnd) bar->setValue(bar->maximum());
 }
 

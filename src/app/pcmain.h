@@ -46,6 +46,18 @@ public:
     double passRate() const;
     // Stops the instrument where it is: no further step runs.
     void haltInstrument();
+    // While held, neither the 100 ms timer nor the step timer runs: a scenario
+    // that plays in the window delivers ticks and steps itself. Releasing
+    // starts both again, the steps at the pace, if the instrument is on.
+    void holdTimers(bool held);
+    bool timersHeld() const { return timersHeld_; }
+    // The window as at program start: instrument off and zeroed, sliders at 1
+    // with their labels "0", boxes clear, lamp bright, pane empty.
+    void resetToStart();
+    // Lines appended to the communication pane since program start.
+    uint64_t commLines() const { return commLines_; }
+    // A loaded snapshot sets the count; the pane's text stays.
+    void setCommLines(uint64_t lines) { commLines_ = lines; }
 
     // Every key and knob input of the window comes through here, whatever
     // gave it: click areas, knob buttons, keyboard, wheel or the painted knob.
@@ -75,10 +87,6 @@ public:
     void SetViewVisible(bool visible) override;
     void PresentFrame() override;
     void PumpMessages() override {}  // Qt's event loop runs between steps
-
-    // Lines appended to the communication pane since the window opened; a
-    // loaded snapshot sets it.
-    uint64_t commLinesAppended = 0;
 
     // Controls, in creation order: later ones lie on top.
     QLabel* Image2;
@@ -128,6 +136,10 @@ signals:
     // After every frame painted into the LCD view (splash frames and passes):
     // inst.frameBuffer holds what the view now shows.
     void framePresented();
+    // Each input as the instrument receives it, for recorders.
+    void keyGiven(KeyCode code);
+    void powerPressed(bool on);  // ON or OFF
+    void stepRan();              // one instrument step
 
 public slots:
     // One instrument step, then the next one is scheduled.
@@ -153,6 +165,8 @@ private:
     void updateRate();
 
     int pace_;
+    bool timersHeld_ = false;
+    uint64_t commLines_ = 0;
     bool commStarted_ = false;
     bool centred_ = false;
     bool frameAwaited_ = false;  // centred before a window manager framed it

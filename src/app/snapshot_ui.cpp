@@ -71,19 +71,36 @@ void SnapshotUi::ticked() {
     if (form_->Timer1->interval() != kTickMs) form_->Timer1->setInterval(kTickMs);
 }
 
-HostModel SnapshotUi::hostModel() const {
+HostModel WindowHostModel(const TForm1& form) {
     HostModel h;
-    h.lampBright = form_->Shape1->colour() == kLampBright;
-    h.commLines = form_->commLinesAppended;
-    h.asiSlider = form_->TrackBar1->value();
-    h.altSlider = form_->TrackBar2->value();
-    h.asiLabel = form_->Label13->text().toStdString();
-    h.altLabel = form_->Label3->text().toStdString();
-    h.calibrate = form_->CheckBox2->isChecked();
-    h.keyFast = form_->CheckBox3->isChecked();
-    h.viewVisible = !form_->Image1->isHidden();
+    h.lampBright = form.Shape1->colour() == kLampBright;
+    h.commLines = form.commLines();
+    h.asiSlider = form.TrackBar1->value();
+    h.altSlider = form.TrackBar2->value();
+    h.asiLabel = form.Label13->text().toStdString();
+    h.altLabel = form.Label3->text().toStdString();
+    h.calibrate = form.CheckBox2->isChecked();
+    h.keyFast = form.CheckBox3->isChecked();
+    h.viewVisible = !form.Image1->isHidden();
     return h;
 }
+
+void RestoreWindowHostModel(TForm1& f, const HostModel& h) {
+    SetSlider(f.TrackBar1, h.asiSlider);
+    SetSlider(f.TrackBar2, h.altSlider);
+    SetLabel(f.Label13, h.asiLabel);
+    SetLabel(f.Label3, h.altLabel);
+    // The boxes' own signals keep their menu actions in step.
+    f.CheckBox2->setChecked(h.calibrate);
+    f.CheckBox3->setChecked(h.keyFast);
+    f.Shape1->setColour(h.lampBright ? kLampBright : kLampDark);
+    f.setCommLines(h.commLines);
+    // The loaded frame at once, not at the next step.
+    f.PresentFrame();
+    f.Image1->setVisible(h.viewVisible);
+}
+
+HostModel SnapshotUi::hostModel() const { return WindowHostModel(*form_); }
 
 SimClock SnapshotUi::clock() const {
     SimClock c;
@@ -152,17 +169,7 @@ void SnapshotUi::apply(const Snapshot& s) {
     f.StepTimer->stop();
     ApplySnapshot(s);
 
-    SetSlider(f.TrackBar1, s.host.asiSlider);
-    SetSlider(f.TrackBar2, s.host.altSlider);
-    SetLabel(f.Label13, s.host.asiLabel);
-    SetLabel(f.Label3, s.host.altLabel);
-    // The boxes' own signals keep their menu actions in step.
-    f.CheckBox2->setChecked(s.host.calibrate);
-    f.CheckBox3->setChecked(s.host.keyFast);
-    f.Shape1->setColour(s.host.lampBright ? kLampBright : kLampDark);
-    f.commLinesAppended = s.host.commLines;
-    f.PresentFrame();
-    f.Image1->setVisible(s.host.viewVisible);
+    RestoreWindowHostModel(f, s.host);
 
     // The clock: ticks go on from the snapshot's count, the next one as far
     // off as it was.

@@ -18,6 +18,11 @@
 class QAction;
 class TForm1;
 
+// The window's controls as a snapshot holds them, and their return from one
+// (sliders quietly: the channels come from the snapshot, not from a move).
+HostModel WindowHostModel(const TForm1& form);
+void RestoreWindowHostModel(TForm1& form, const HostModel& model);
+
 class SnapshotUi : public QObject {
     Q_OBJECT
 

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <algorithm>
 #include <utility>
 
 #include "core/state.h"
@@ -82,3 +84,22 @@ void ClickArea::mousePressEvent(QMouseEvent* event) {
 }
 
 void ClickArea::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void PlaceBesideForm(QWidget* window, const QWidget* form) {
+    const QRect frame = form->frameGeometry();
+    const QSize size = window->frameGeometry().size();
+    constexpr int kGap = 8;
+    QPoint at(frame.right() + kGap, frame.top());
+    if (QScreen* s = form->screen()) {
+        const QRect room = s->availableGeometry();
+        if (at.x() + size.width() > room.right()) {
+            if (frame.left() - kGap - size.width() >= room.left())
+                at.setX(frame.left() - kGap - size.width());
+            else if (frame.bottom() + kGap + size.height() <= room.bottom())
+                at = QPoint(frame.left(), frame.bottom() + kGap);
+            else
+                at.setX(std::max(room.left(), room.right() - size.width()));
+        }
+    }
+    window->move(at);
+}

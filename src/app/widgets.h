@@ -73,3 +73,7 @@ protected:
 private:
     std::function<void()> handler_;
 };
+
+// Moves a small window of the form beside it: right of the form, else left,
+// else below, never over its controls while the screen has room anywhere.
+void PlaceBesideForm(QWidget* window, const QWidget* form);

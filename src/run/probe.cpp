@@ -61,27 +61,29 @@ ScreenFn* ScreenSlot(const FieldInfo& field) {
 
 const WindowItem kWindowItems[] = {
     {"power", ValueKind::Word, "off|splash|running", 0,
-     [](const RunnerHost&) { return Text(ValueKind::Word, PowerName()); }},
+     [](const ScenarioHost&) { return Text(ValueKind::Word, PowerName()); }},
     {"lamp", ValueKind::Word, "bright|dark", 0,
-     [](const RunnerHost& h) { return Text(ValueKind::Word, h.lampBright ? "bright" : "dark"); }},
+     [](const ScenarioHost& h) {
+         return Text(ValueKind::Word, h.LampBright() ? "bright" : "dark");
+     }},
     {"commLines", ValueKind::Number, nullptr, kCountMax,
-     [](const RunnerHost& h) { return Number(static_cast<int64_t>(h.commLines)); }},
+     [](const ScenarioHost& h) { return Number(static_cast<int64_t>(h.CommLines())); }},
     {"asiSlider", ValueKind::Number, nullptr, 4096,
-     [](const RunnerHost& h) { return Number(h.asiSlider); }},
+     [](const ScenarioHost& h) { return Number(h.SliderPosition(Slider::Asi)); }},
     {"altSlider", ValueKind::Number, nullptr, 4096,
-     [](const RunnerHost& h) { return Number(h.altSlider); }},
+     [](const ScenarioHost& h) { return Number(h.SliderPosition(Slider::Alt)); }},
     {"asiLabel", ValueKind::Text, nullptr, 0,
-     [](const RunnerHost& h) { return Text(ValueKind::Text, h.asiLabel); }},
+     [](const ScenarioHost& h) { return Text(ValueKind::Text, h.SliderLabel(Slider::Asi)); }},
     {"altLabel", ValueKind::Text, nullptr, 0,
-     [](const RunnerHost& h) { return Text(ValueKind::Text, h.altLabel); }},
+     [](const ScenarioHost& h) { return Text(ValueKind::Text, h.SliderLabel(Slider::Alt)); }},
     {"calibrate", ValueKind::Switch, "on|off", 0,
-     [](const RunnerHost& h) { return OnOff(h.calibrate); }},
+     [](const ScenarioHost& h) { return OnOff(h.BoxTicked(Box::Calibrate)); }},
     {"keyFast", ValueKind::Switch, "on|off", 0,
-     [](const RunnerHost& h) { return OnOff(h.keyFast); }},
+     [](const ScenarioHost& h) { return OnOff(h.BoxTicked(Box::KeyFast)); }},
     {"passes", ValueKind::Number, nullptr, kCountMax,
-     [](const RunnerHost&) { return Number(static_cast<int64_t>(seq.passes)); }},
+     [](const ScenarioHost&) { return Number(static_cast<int64_t>(seq.passes)); }},
     {"splashFrames", ValueKind::Number, nullptr, 80,
-     [](const RunnerHost&) { return Number(seq.splashFrames); }},
+     [](const ScenarioHost&) { return Number(seq.splashFrames); }},
 };
 const int kWindowItemCount = static_cast<int>(sizeof kWindowItems / sizeof kWindowItems[0]);
 
@@ -318,7 +320,7 @@ Value ReadFieldValue(const FieldInfo& field, std::size_t index) {
     }
 }
 
-Value ReadProbe(const Probe& probe, const RunnerHost& host) {
+Value ReadProbe(const Probe& probe, const ScenarioHost& host) {
     if (probe.hook >= 0) return Number(static_cast<int64_t>(hookCalls[probe.hook]));
     if (probe.window) return probe.window->read(host);
     return ReadFieldValue(*probe.field, probe.index);

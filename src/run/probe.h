@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/fields.h"
-#include "run/runner_host.h"
+#include "run/scenario_host.h"
 
 // How values of a name are written and compared: numbers with every
 // comparison, the rest only with == and !=.
@@ -33,7 +33,7 @@ struct WindowItem {
     ValueKind kind;
     const char* words;  // Word: the allowed values, separated by '|'
     int64_t max;        // Number: the largest value it can hold
-    Value (*read)(const RunnerHost& host);
+    Value (*read)(const ScenarioHost& host);
 };
 extern const WindowItem kWindowItems[];
 extern const int kWindowItemCount;
@@ -66,7 +66,7 @@ bool ParseInteger(const std::string& token, int64_t& value, bool* tooLarge = nul
 constexpr std::size_t kExcerptLength = 40;
 std::string Excerpt(const std::string& token);
 
-Value ReadProbe(const Probe& probe, const RunnerHost& host);
+Value ReadProbe(const Probe& probe, const ScenarioHost& host);
 // Element `index` of an instrument field (0 for a scalar, text or screen).
 Value ReadFieldValue(const FieldInfo& field, std::size_t index);
 

@@ -6,18 +6,39 @@
 #include <string>
 
 #include "core/host.h"
+#include "run/scenario_host.h"
 #include "snapshot/snapshot.h"
-
-enum class Slider : uint8_t { Asi, Alt };
 
 // The modelled controls are a snapshot's host part (lamp, pane line count,
 // sliders, labels, boxes, view), at program start as the window is created.
-class RunnerHost : public Host, public HostModel {
+class RunnerHost : public Host, public HostModel, public ScenarioHost {
 public:
-    // A slider dragged to `position`: its label and its channel follow. As in
-    // the window, a slider left where it stands sends no change.
-    void MoveSlider(Slider which, int32_t position);
+    // ScenarioHost
+    void PowerOn() override;
+    void PowerOff() override;
+    void Key(KeyCode code) override { KeyHandler(code); }
+    void MoveSlider(Slider which, int32_t position) override;
+    void SetBox(Box which, bool ticked) override {
+        (which == Box::Calibrate ? calibrate : keyFast) = ticked;
+    }
+    void Tick() override;
+    bool Step() override;
+    bool LampBright() const override { return lampBright; }
+    uint64_t CommLines() const override { return commLines; }
+    int32_t SliderPosition(Slider which) const override {
+        return which == Slider::Asi ? asiSlider : altSlider;
+    }
+    std::string SliderLabel(Slider which) const override {
+        return which == Slider::Asi ? asiLabel : altLabel;
+    }
+    bool BoxTicked(Box which) const override {
+        return which == Box::Calibrate ? calibrate : keyFast;
+    }
+    bool ViewVisible() const override { return viewVisible; }
+    HostModel Model() const override { return *this; }
+    void RestoreModel(const HostModel& model) override { static_cast<HostModel&>(*this) = model; }
 
+    // Host
     void AppendCommLine(const char* line) override;
     bool CalibrateTicked() override { return calibrate; }
     bool KeyFastTicked() override { return keyFast; }

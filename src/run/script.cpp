@@ -28,7 +28,8 @@ constexpr int kPngScale = 4;
 enum class Op : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
 const char* const kOpNames[] = {"==", "!=", "<", "<=", ">", ">="};
 
-enum class Outcome : uint8_t { Done, Failed, Stop };
+// Pending: the line has more to do; the player comes back to it.
+enum class Outcome : uint8_t { Done, Failed, Stop, Pending };
 
 struct Command;
 
@@ -41,7 +42,7 @@ struct Line {
     std::string rest;  // the raw text after the command word (echo)
 
     int64_t count = 1;            // tick, step, pass; slider position
-    void (*handler)() = nullptr;  // key
+    KeyCode key = KeyNone;        // key
     Slider slider = Slider::Asi;  // slider
     bool on = false;              // box
     int64_t ms = 0;               // run
@@ -57,34 +58,49 @@ struct Line {
 };
 
 struct Runner {
-    const RunOptions& options;
+    const RunOptions options;  // a copy: the player may outlive what it was given
     std::ostream& out;
     std::ostream& err;
-    RunnerHost host;
+    ScenarioHost& host;
     int64_t nowUs = 0;
     StepSchedule schedule;
     int expectations = 0;
-    int failures = 0;
+    std::vector<PlayFailure> failures;
 
-    Runner(const RunOptions& o, std::ostream& os, std::ostream& es) : options(o), out(os), err(es) {
-        ResetProgram();
-        SetHost(&host);
-    }
-    ~Runner() { SetHost(nullptr); }
+    // How far the line in progress may go in this call: events due up to
+    // untilUs, at most `budget` of them.
+    int64_t untilUs = std::numeric_limits<int64_t>::max();
+    int64_t budget = std::numeric_limits<int64_t>::max();
+    // The line in progress: started, and what is left of it.
+    bool started = false;
+    int64_t left = 0;     // tick, step: events still to come
+    uint64_t target = 0;  // pass: the pass count to reach
+    int64_t endUs = 0;    // run: when it ends
+
+    Runner(ScenarioHost& h, const RunOptions& o, std::ostream& os, std::ostream& es)
+        : options(o), out(os), err(es), host(h) {}
 
     Outcome Error(const Line& line, const std::string& message) {
         err << line.Where() << message << '\n';
         return Outcome::Stop;
     }
-    Outcome Check(const Line& line, bool held, const std::string& message) {
+    // `expected` and `found` as the window's results list shows them.
+    Outcome Check(const Line& line, bool held, const std::string& message,
+                  const std::string& expected = {}, const std::string& found = {}) {
         ++expectations;
         if (held) return Outcome::Done;
-        ++failures;
+        failures.push_back({line.script->name, line.number, expected, found, message});
         err << line.Where() << message << '\n';
         if (options.report != nullptr)
             options.report->failures.push_back(
                 {line.script->name + ":" + std::to_string(line.number), message, "", {}, {}});
         return Outcome::Failed;
+    }
+    // One event of the budget; false when it is spent.
+    bool Spend() {
+        if (budget <= 0) return false;
+        --budget;
+        return true;
     }
     void Note(const std::string& message) {
         if (!options.quiet) err << message << '\n';
@@ -129,17 +145,9 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 bool CheckKey(Line& line, std::string& error) {
-    static const struct {
-        const char* name;
-        void (*handler)();
-    } kKeys[] = {{"enter", Image5Click},
-                 {"cw", Button3Click},
-                 {"ccw", Button4Click},
-                 {"left", Image3Click},
-                 {"right", Image6Click}};
-    for (const auto& key : kKeys)
-        if (line.args[0] == key.name) {
-            line.handler = key.handler;
+    for (const auto& key : kKeyWords)
+        if (line.args[0] == key.word) {
+            line.key = key.code;
             return true;
         }
     error = "unknown key '" + Excerpt(line.args[0]) + "' (enter, cw, ccw, left or right)";
@@ -269,18 +277,18 @@ bool CheckStateFile(Line& line, std::string& error) {
 // ---- Actions.
 
 Outcome ActOn(Runner& r, const Line&) {
-    Button1Click();
+    r.host.PowerOn();
     r.schedule.Start(r.nowUs);
     return Outcome::Done;
 }
 
-Outcome ActOff(Runner&, const Line&) {
-    Button2Click();
+Outcome ActOff(Runner& r, const Line&) {
+    r.host.PowerOff();
     return Outcome::Done;
 }
 
-Outcome ActKey(Runner&, const Line& line) {
-    line.handler();
+Outcome ActKey(Runner& r, const Line& line) {
+    r.host.Key(line.key);
     return Outcome::Done;
 }
 
@@ -290,50 +298,69 @@ Outcome ActSlider(Runner& r, const Line& line) {
 }
 
 Outcome ActBox(Runner& r, const Line& line) {
-    (line.args[0] == "calibrate" ? r.host.calibrate : r.host.keyFast) = line.on;
+    r.host.SetBox(line.args[0] == "calibrate" ? Box::Calibrate : Box::KeyFast, line.on);
     return Outcome::Done;
 }
 
-Outcome ActTick(Runner&, const Line& line) {
-    for (int64_t i = 0; i < line.count; ++i) Timer1Timer();
+// Counted commands go on where they stopped when the budget ran out.
+Outcome ActTick(Runner& r, const Line& line) {
+    if (!r.started) r.left = line.count;
+    r.started = true;
+    for (; r.left > 0; --r.left) {
+        if (!r.Spend()) return Outcome::Pending;
+        r.host.Tick();
+    }
     return Outcome::Done;
 }
 
 Outcome ActStep(Runner& r, const Line& line) {
-    for (int64_t i = 0; i < line.count; ++i)
-        if (!InstrumentStep()) return r.Error(line, "the instrument is off");
+    if (!r.started) r.left = line.count;
+    r.started = true;
+    for (; r.left > 0; --r.left) {
+        if (!r.Spend()) return Outcome::Pending;
+        if (!r.host.Step()) return r.Error(line, "the instrument is off");
+    }
     return Outcome::Done;
 }
 
 Outcome ActPass(Runner& r, const Line& line) {
     // From the splash, the count starts with the main loop's first pass.
-    const uint64_t target =
-        (seq.power == Power::Splash ? 0 : seq.passes) + static_cast<uint64_t>(line.count);
-    while (seq.power == Power::Splash || seq.passes < target)
-        if (!InstrumentStep()) return r.Error(line, "the instrument is off");
+    if (!r.started)
+        r.target =
+            (seq.power == Power::Splash ? 0 : seq.passes) + static_cast<uint64_t>(line.count);
+    r.started = true;
+    while (seq.power == Power::Splash || seq.passes < r.target) {
+        if (!r.Spend()) return Outcome::Pending;
+        if (!r.host.Step()) return r.Error(line, "the instrument is off");
+    }
     return Outcome::Done;
 }
 
 // Ticks and steps in time order, a tick first when both fall on one instant.
+// A player fed with real time stops at untilUs and comes back for the rest.
 Outcome ActRun(Runner& r, const Line& line) {
-    const int64_t endUs = r.nowUs + line.ms * 1000;
+    if (!r.started) r.endUs = r.nowUs + line.ms * 1000;
+    r.started = true;
+    const int64_t limitUs = std::min(r.endUs, r.untilUs);
     for (;;) {
         if (seq.power == Power::Off) r.schedule.active = false;
         const int64_t tickUs = NextTickAfter(r.nowUs);
         const int64_t stepUs = r.schedule.active ? std::max(r.schedule.NextUs(), r.nowUs)
                                                  : std::numeric_limits<int64_t>::max();
         const int64_t atUs = std::min(tickUs, stepUs);
-        if (atUs > endUs) break;
+        if (atUs > limitUs) break;
+        if (!r.Spend()) return Outcome::Pending;
         r.nowUs = atUs;
         if (tickUs <= stepUs) {
-            Timer1Timer();
+            r.host.Tick();
         } else {
-            InstrumentStep();
+            r.host.Step();
             r.schedule.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : line.pace);
         }
     }
-    r.nowUs = endUs;
-    return Outcome::Done;
+    // Nothing falls between the last event and the limit: the clock moves on to it.
+    r.nowUs = std::max(r.nowUs, limitUs);
+    return r.nowUs == r.endUs ? Outcome::Done : Outcome::Pending;
 }
 
 Outcome ActSet(Runner&, const Line& line) {
@@ -357,16 +384,20 @@ bool Holds(const Value& actual, Op op, const Value& want) {
 
 Outcome ActExpect(Runner& r, const Line& line) {
     const Value actual = ReadProbe(line.probe, r.host);
+    const std::string expected =
+        line.probe.name + " " + kOpNames[static_cast<int>(line.op)] + " " + FormatValue(line.value);
     return r.Check(line, Holds(actual, line.op, line.value),
-                   "expected " + line.probe.name + " " + kOpNames[static_cast<int>(line.op)] + " " +
-                       FormatValue(line.value) + ", found " + FormatValue(actual));
+                   "expected " + expected + ", found " + FormatValue(actual), expected,
+                   FormatValue(actual));
 }
 
 Outcome ActPixel(Runner& r, const Line& line) {
     const int found = LcdGetPixel(static_cast<uint8_t>(line.x), static_cast<uint8_t>(line.y));
+    const std::string expected = "pixel (" + std::to_string(line.x) + ", " +
+                                 std::to_string(line.y) + ") == " + std::to_string(line.dot);
     return r.Check(line, found == line.dot,
-                   "expected pixel (" + std::to_string(line.x) + ", " + std::to_string(line.y) +
-                       ") == " + std::to_string(line.dot) + ", found " + std::to_string(found));
+                   "expected " + expected + ", found " + std::to_string(found), expected,
+                   std::to_string(found));
 }
 
 // FILE.actual.pbm and FILE.diff.png beside a golden FILE.pbm.
@@ -430,7 +461,7 @@ Outcome ActFrame(Runner& r, const Line& line) {
     bool missing = false;
     std::string error;
     if (!ReadGolden(line.path, golden, missing, error)) {
-        const Outcome o = r.Check(line, false, error);
+        const Outcome o = r.Check(line, false, error, "frame " + line.path, error);
         ReportFrames(r, line.path, {}, dots);
         return o;
     }
@@ -448,13 +479,14 @@ Outcome ActFrame(Runner& r, const Line& line) {
         (diff.count == 1 ? "1 dot differs" : std::to_string(diff.count) + " dots differ");
     wrote += WritePng(diffPath, FrameDiffImage(golden, dots, caption), error) ? " and " + diffPath
                                                                               : "; " + error;
-    const Outcome o =
-        r.Check(line, false,
-                "frame differs from " + line.path + " in " + std::to_string(diff.count) +
-                    " dots, first at (" + std::to_string(diff.first % kLcdWidth) + ", " +
-                    std::to_string(diff.first / kLcdWidth) + "): expected " +
-                    std::to_string(golden[diff.first]) + ", found " +
-                    std::to_string(dots[diff.first]) + "; " + wrote);
+    const std::string where = std::to_string(diff.count) + " dots, first at (" +
+                              std::to_string(diff.first % kLcdWidth) + ", " +
+                              std::to_string(diff.first / kLcdWidth) + ")";
+    const Outcome o = r.Check(line, false,
+                              "frame differs from " + line.path + " in " + where + ": expected " +
+                                  std::to_string(golden[diff.first]) + ", found " +
+                                  std::to_string(dots[diff.first]) + "; " + wrote,
+                              "frame " + line.path, "differs in " + where);
     ReportFrames(r, caption, golden, dots);
     return o;
 }
@@ -625,28 +657,122 @@ bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, std::ostr
 
 }  // namespace
 
+const char* KeyWord(KeyCode code) {
+    for (const auto& key : kKeyWords)
+        if (key.code == code) return key.word;
+    return nullptr;
+}
+
+struct ScenarioPlayer::Impl {
+    Runner runner;
+    std::vector<ScriptSource> scripts;  // the lines point into these
+    std::vector<std::vector<Line>> lines;
+    std::size_t script = 0;  // where play stands: the line in progress or next
+    std::size_t line = 0;
+    bool loaded = false;
+    bool finished = false;
+    int status = kExitPassed;
+    int expectationsBefore = 0;  // at the start of the present script
+    std::size_t failuresBefore = 0;
+
+    Impl(ScenarioHost& host, const RunOptions& options, std::ostream& out, std::ostream& err)
+        : runner(host, options, out, err) {}
+
+    // Past the last line of a script: its summary, then the next script.
+    void PassFinishedScripts() {
+        while (script < lines.size() && line == lines[script].size()) {
+            const int checked = runner.expectations - expectationsBefore;
+            const std::size_t failed = runner.failures.size() - failuresBefore;
+            runner.Note(scripts[script].name + ": " +
+                        (failed ? std::to_string(failed) + " of " + std::to_string(checked) +
+                                      " expectations failed"
+                                : std::to_string(checked) + " expectations held"));
+            ++script;
+            line = 0;
+            expectationsBefore = runner.expectations;
+            failuresBefore = runner.failures.size();
+        }
+        if (script == lines.size()) {
+            finished = true;
+            status = runner.failures.empty() ? kExitPassed : kExitFailed;
+        }
+    }
+};
+
+ScenarioPlayer::ScenarioPlayer(ScenarioHost& host, const RunOptions& options, std::ostream& out,
+                               std::ostream& err)
+    : impl_(std::make_unique<Impl>(host, options, out, err)) {}
+
+ScenarioPlayer::~ScenarioPlayer() = default;
+
+bool ScenarioPlayer::Load(const std::vector<ScriptSource>& scripts) {
+    Impl& p = *impl_;
+    p.scripts = scripts;
+    p.lines.assign(scripts.size(), {});
+    bool ok = true;
+    for (std::size_t i = 0; i < p.scripts.size(); ++i)
+        ok = ParseScript(p.scripts[i], p.lines[i], p.runner.err) && ok;
+    p.loaded = ok;
+    if (!ok) {
+        p.finished = true;
+        p.status = kExitError;
+        return false;
+    }
+    p.PassFinishedScripts();
+    return true;
+}
+
+bool ScenarioPlayer::Advance(int64_t untilUs, int64_t budget) {
+    Impl& p = *impl_;
+    Runner& r = p.runner;
+    r.untilUs = untilUs;
+    r.budget = budget;
+    while (!p.finished) {
+        const Line& line = p.lines[p.script][p.line];
+        const Outcome outcome = line.command->act(r, line);
+        if (outcome == Outcome::Stop) {
+            p.finished = true;
+            p.status = kExitError;
+            break;
+        }
+        if (outcome == Outcome::Pending) break;
+        r.started = false;
+        ++p.line;
+        p.PassFinishedScripts();
+        // Each command costs one of the budget, so a script of nothing but
+        // instant commands still yields now and then.
+        if (r.budget <= 0) break;
+        if (r.budget != std::numeric_limits<int64_t>::max()) --r.budget;
+    }
+    return !p.finished;
+}
+
+bool ScenarioPlayer::Finished() const { return impl_->finished; }
+int ScenarioPlayer::Status() const { return impl_->status; }
+int64_t ScenarioPlayer::NowUs() const { return impl_->runner.nowUs; }
+const std::vector<PlayFailure>& ScenarioPlayer::Failures() const { return impl_->runner.failures; }
+int ScenarioPlayer::Expectations() const { return impl_->runner.expectations; }
+
+std::string ScenarioPlayer::ScriptName() const {
+    const Impl& p = *impl_;
+    if (p.scripts.empty()) return {};
+    return p.scripts[std::min(p.script, p.scripts.size() - 1)].name;
+}
+
+int ScenarioPlayer::LineNumber() const {
+    const Impl& p = *impl_;
+    return p.finished || !p.loaded ? 0 : p.lines[p.script][p.line].number;
+}
+
 int RunScripts(const std::vector<ScriptSource>& scripts, const RunOptions& options,
                std::ostream& out, std::ostream& err) {
-    std::vector<std::vector<Line>> parsed(scripts.size());
-    bool ok = true;
-    for (std::size_t i = 0; i < scripts.size(); ++i)
-        ok = ParseScript(scripts[i], parsed[i], err) && ok;
-    if (!ok) return kExitError;
-
-    Runner runner(options, out, err);
-    for (std::size_t i = 0; i < scripts.size(); ++i) {
-        const int expectationsBefore = runner.expectations;
-        const int failuresBefore = runner.failures;
-        for (const Line& line : parsed[i])
-            if (line.command->act(runner, line) == Outcome::Stop) return kExitError;
-        const int checked = runner.expectations - expectationsBefore;
-        const int failed = runner.failures - failuresBefore;
-        runner.Note(scripts[i].name + ": " +
-                    (failed ? std::to_string(failed) + " of " + std::to_string(checked) +
-                                  " expectations failed"
-                            : std::to_string(checked) + " expectations held"));
-    }
-    return runner.failures ? kExitFailed : kExitPassed;
+    ResetProgram();
+    RunnerHost host;
+    SetHost(&host);
+    ScenarioPlayer player(host, options, out, err);
+    if (player.Load(scripts)) player.Advance(std::numeric_limits<int64_t>::max());
+    SetHost(nullptr);
+    return player.Status();
 }
 
 bool GoldenPaths(const ScriptSource& script, std::vector<std::string>& paths, std::ostream& err) {

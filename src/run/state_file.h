@@ -6,15 +6,15 @@
 #include <string>
 
 #include "run/pacing.h"
-#include "run/runner_host.h"
+#include "run/scenario_host.h"
 
 // Writes the snapshot whole or not at all; false with a message naming the
 // path.
-bool SaveStateFile(const std::string& path, const RunnerHost& host, int64_t nowUs,
+bool SaveStateFile(const std::string& path, const ScenarioHost& host, int64_t nowUs,
                    const StepSchedule& schedule, std::string& error);
 
 // Reads and checks the whole file first; only a good one changes the program
 // state, the host, the clock and the schedule. False with a message naming
 // the path and the field.
-bool LoadStateFile(const std::string& path, RunnerHost& host, int64_t& nowUs,
+bool LoadStateFile(const std::string& path, ScenarioHost& host, int64_t& nowUs,
                    StepSchedule& schedule, std::string& error);

@@ -56,7 +56,7 @@ std::string FieldJson(const FieldInfo& field) {
 
 }  // namespace
 
-std::string StateJson(const RunnerHost& host) {
+std::string StateJson(const ScenarioHost& host) {
     std::string s = "{\"instrument\": {";
     for (int i = 0; i < kFieldCount; ++i)
         s += (i ? ", " : "") + JsonString(kFields[i].name) + ": " + FieldJson(kFields[i]);

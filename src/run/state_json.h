@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "run/runner_host.h"
+#include "run/scenario_host.h"
 
 // {"instrument": {...}, "window": {...}, "hooks": {...}}, without a newline.
-std::string StateJson(const RunnerHost& host);
+std::string StateJson(const ScenarioHost& host);
 
 // A JSON string literal. Bytes above 127 are read as Latin-1, so any
 // commLine gives valid JSON.

@@ -59,6 +59,7 @@ private slots:
     void withoutADisplayItSaysHowToRun();
     void aScreenshotThatCannotBeWrittenFails();
     void quitAfterPrintsThePassesItRan();
+    void aPlayedScenarioEndsWithTheRunnersStatus();
 };
 
 void ProgramTest::goodOptionsAreTaken() {
@@ -79,6 +80,33 @@ void ProgramTest::goodOptionsAreTaken() {
     QCOMPARE(plain.options.pace, 10);
     QCOMPARE(plain.options.altitude, -1);
     QCOMPARE(plain.options.quitAfterMs, -1);
+    QCOMPARE(plain.options.play, QString());
+    QCOMPARE(plain.options.speed, 1);
+    QVERIFY(!plain.options.exitAtEnd);
+
+    // A scenario named alone, or with --play; its speed; closing at its end.
+    const struct {
+        QStringList args;
+        const char* play;
+        int speed;
+        bool exitAtEnd;
+    } scenarios[] = {
+        {{QStringLiteral("flight.qtr")}, "flight.qtr", 1, false},
+        {{QStringLiteral("--speed"), QStringLiteral("max"), QStringLiteral("a b.qtr"),
+          QStringLiteral("--exit")},
+         "a b.qtr",
+         0,
+         true},
+        {{QStringLiteral("--play=x.txt"), QStringLiteral("--speed=16")}, "x.txt", 16, false},
+        {{QStringLiteral("--speed=4")}, "", 4, false},
+    };
+    for (const auto& c : scenarios) {
+        const ParsedCommandLine q = ParseWindowOptions(c.args);
+        QVERIFY2(q.run, qPrintable(q.err));
+        QCOMPARE(q.options.play, QLatin1String(c.play));
+        QCOMPARE(q.options.speed, c.speed);
+        QCOMPARE(q.options.exitAtEnd, c.exitAtEnd);
+    }
 }
 
 void ProgramTest::badValuesAreRefusedNamingTheOption_data() {
@@ -115,8 +143,27 @@ void ProgramTest::badValuesAreRefusedNamingTheOption_data() {
                              << QStringLiteral("qtr5: unknown option '--fast'");
     QTest::newRow("single dash") << QStringList{QStringLiteral("-x")}
                                  << QStringLiteral("qtr5: unexpected argument '-x'");
-    QTest::newRow("extra") << QStringList{QStringLiteral("--on"), QStringLiteral("flight.qtr")}
-                           << QStringLiteral("qtr5: unexpected argument 'flight.qtr'");
+    QTest::newRow("extra") << QStringList{QStringLiteral("--on"), QStringLiteral("notes.txt")}
+                           << QStringLiteral("qtr5: unexpected argument 'notes.txt'");
+    QTest::newRow("two scenarios") << QStringList{QStringLiteral("a.qtr"), QStringLiteral("b.qtr")}
+                                   << QStringLiteral("qtr5: unexpected argument 'b.qtr'");
+    QTest::newRow("two --play") << QStringList{QStringLiteral("--play=a.qtr"),
+                                               QStringLiteral("--play=b.qtr")}
+                                << QStringLiteral(
+                                       "qtr5: one scenario at a time: 'a.qtr' and 'b.qtr'");
+    QTest::newRow("empty play") << QStringList{QStringLiteral("--play=")}
+                                << QStringLiteral("qtr5: --play needs a scenario file");
+    for (const char* speed : {"3", "0", "32", "fast", ""})
+        QTest::addRow("speed %s", speed)
+            << QStringList{QStringLiteral("--speed=%1").arg(QLatin1String(speed))}
+            << QStringLiteral("qtr5: --speed takes 1, 2, 4, 8, 16 or max, not '%1'").arg(speed);
+    QTest::newRow("exit alone") << QStringList{QStringLiteral("--exit")}
+                                << QStringLiteral("qtr5: --exit needs a scenario to play");
+    for (const char* start : {"--on", "--altitude=5", "--airspeed=5"})
+        QTest::addRow("%s with a scenario", start)
+            << QStringList{QLatin1String(start), QStringLiteral("a.qtr")}
+            << QStringLiteral("qtr5: %1 and a scenario do not go together")
+                   .arg(QString::fromLatin1(start).section(QLatin1Char('='), 0, 0));
     QTest::newRow("empty shot") << QStringList{QStringLiteral("--screenshot=")}
                                 << QStringLiteral("qtr5: --screenshot needs a file name");
 }
@@ -229,6 +276,40 @@ void ProgramTest::quitAfterPrintsThePassesItRan() {
     r = RunProgram({QStringLiteral("--quit-after=100")});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("0.0 passes/s\n"));
+}
+
+void ProgramTest::aPlayedScenarioEndsWithTheRunnersStatus() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const struct {
+        const char* name;
+        const char* text;
+        const char* speed;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"pass.qtr", "on\nrun 1s\nexpect splashFrames == 25\n", "16", 0,
+         "pass.qtr: 1 expectations held"},
+        {"fail.qtr", "on\npass 2\nexpect passes == 3\n", "max", 1,
+         "fail.qtr:3: expected passes == 3, found 2"},
+        {"error.qtr", "on\nstep 0\n", "max", 2,
+         "error.qtr:2: count 0 is out of range (1 to 1000000)"},
+        {"off.qtr", "pass 1\n", "max", 2, "off.qtr:1: the instrument is off"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.name));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        const Outcome r = RunProgram(
+            {path, QStringLiteral("--speed"), QLatin1String(c.speed), QStringLiteral("--exit")});
+        QVERIFY2(
+            r.status == c.status,
+            qPrintable(
+                QStringLiteral("%1: %2\n%3").arg(QLatin1String(c.name)).arg(r.status).arg(r.err)));
+        QVERIFY2(r.err.contains(QLatin1String(c.said)), qPrintable(r.err));
+    }
 }
 
 int main(int argc, char** argv) {

@@ -165,7 +165,7 @@ void SnapshotTest::loadingPutsTheControlsBack() {
     f.powerOn();
     fx.steps(85);
     const QRgb lamp = f.Shape1->colour();
-    const uint64_t lines = f.commLinesAppended;
+    const uint64_t lines = f.commLines();
     InstrumentState saved;
     std::memcpy(&saved, &inst, sizeof inst);
     save("cut.json");
@@ -192,7 +192,7 @@ void SnapshotTest::loadingPutsTheControlsBack() {
     QVERIFY(f.CheckBox3->isChecked());
     QVERIFY(f.KeyFastAction->isChecked());
     QCOMPARE(f.Shape1->colour(), lamp);
-    QCOMPARE(f.commLinesAppended, lines);
+    QCOMPARE(f.commLines(), lines);
     // The LCD shows the snapshot's frame before any step.
     const QImage& picture = f.Image1->picture();
     for (int y = 0; y < kLcdHeight; ++y)
@@ -310,7 +310,7 @@ void SnapshotTest::aBadFileChangesNothing() {
     InstrumentState before;
     std::memcpy(&before, &inst, sizeof inst);
     const Sequence seqBefore = seq;
-    const uint64_t lines = f.commLinesAppended;
+    const uint64_t lines = f.commLines();
     QString error;
     QVERIFY(!ui().loadSnapshot(file("bad.json"), error));
     QVERIFY2(error.startsWith(file("bad.json") + QStringLiteral(": ")), qPrintable(error));
@@ -322,7 +322,7 @@ void SnapshotTest::aBadFileChangesNothing() {
     QCOMPARE(f.TrackBar2->value(), 3100);
     QCOMPARE(f.Label3->text(), QStringLiteral("3100"));
     QVERIFY(f.CheckBox3->isChecked());
-    QCOMPARE(f.commLinesAppended, lines);
+    QCOMPARE(f.commLines(), lines);
     QVERIFY(f.StepTimer->isActive());
     QCOMPARE(f.StepTimer->interval(), 50);
 }

@@ -1,0 +1,499 @@
+#include "app/scenario_player_ui.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+
+#include "app/pcmain.h"
+#include "app/session_recorder.h"
+#include "app/snapshot_ui.h"
+#include "app/widgets.h"
+#include "core/sequence.h"
+#include "run/frame_io.h"
+
+namespace {
+constexpr int kFrameMs = 10;     // how often real time is turned into play
+constexpr qint64 kSliceMs = 15;  // the longest the window is kept busy at once
+constexpr int64_t kChunk = 500;  // events between looks at the clock
+constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
+
+QString SpeedName(int speed) {
+    return speed == 0 ? QStringLiteral("as fast as possible") : QStringLiteral("%1 ×").arg(speed);
+}
+
+QString Seconds(int64_t us) { return QString::number(static_cast<double>(us) / 1e6, 'f', 1); }
+
+// The one .qtr file a drag carries, or "".
+QString DroppedScenario(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QString path = data->urls().first().toLocalFile();
+    return path.endsWith(QLatin1String(".qtr"), Qt::CaseInsensitive) ? path : QString();
+}
+}  // namespace
+
+// ---- The window as a scenario host.
+
+void WindowScenarioHost::PowerOn() { form_.powerOn(); }
+void WindowScenarioHost::PowerOff() { form_.powerOff(); }
+void WindowScenarioHost::Key(KeyCode code) { form_.keyInput(code); }
+void WindowScenarioHost::MoveSlider(Slider which, int32_t position) {
+    (which == Slider::Asi ? form_.TrackBar1 : form_.TrackBar2)->setValue(position);
+}
+void WindowScenarioHost::SetBox(Box which, bool ticked) {
+    (which == Box::Calibrate ? form_.CheckBox2 : form_.CheckBox3)->setChecked(ticked);
+}
+void WindowScenarioHost::Tick() { Timer1Timer(); }
+bool WindowScenarioHost::Step() {
+    if (seq.power == Power::Off) return false;
+    form_.runStep();
+    return true;
+}
+bool WindowScenarioHost::LampBright() const { return form_.Shape1->colour() == kLampBright; }
+uint64_t WindowScenarioHost::CommLines() const { return form_.commLines(); }
+int32_t WindowScenarioHost::SliderPosition(Slider which) const {
+    return (which == Slider::Asi ? form_.TrackBar1 : form_.TrackBar2)->value();
+}
+std::string WindowScenarioHost::SliderLabel(Slider which) const {
+    return (which == Slider::Asi ? form_.Label13 : form_.Label3)->text().toStdString();
+}
+bool WindowScenarioHost::BoxTicked(Box which) const {
+    return (which == Box::Calibrate ? form_.CheckBox2 : form_.CheckBox3)->isChecked();
+}
+bool WindowScenarioHost::ViewVisible() const { return !form_.Image1->isHidden(); }
+HostModel WindowScenarioHost::Model() const { return WindowHostModel(form_); }
+void WindowScenarioHost::RestoreModel(const HostModel& model) {
+    RestoreWindowHostModel(form_, model);
+}
+
+// ---- The results pane.
+
+ScenarioResults::ScenarioResults(QWidget* form) : QWidget(form, Qt::Tool) {
+    setObjectName(QStringLiteral("ScenarioResults"));
+    setWindowTitle(QStringLiteral("Scenario results"));
+    auto* layout = new QVBoxLayout(this);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("ScenarioSummary"));
+    failures_ = new QTreeWidget(this);
+    failures_->setObjectName(QStringLiteral("ScenarioFailures"));
+    failures_->setRootIsDecorated(false);
+    failures_->setHeaderLabels(
+        {QStringLiteral("Line"), QStringLiteral("Expected"), QStringLiteral("Found")});
+    failures_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    messages_ = new QPlainTextEdit(this);
+    messages_->setObjectName(QStringLiteral("ScenarioMessages"));
+    messages_->setReadOnly(true);
+    messages_->setMaximumHeight(90);
+    layout->addWidget(summary_);
+    layout->addWidget(failures_);
+    layout->addWidget(messages_);
+    resize(460, 260);
+}
+
+void ScenarioResults::showBesideForm() {
+    if (!isVisible()) PlaceBesideForm(this, parentWidget());
+    show();
+}
+
+void ScenarioResults::clear(const QString& scenario) {
+    setWindowTitle(QStringLiteral("Scenario results: %1").arg(QFileInfo(scenario).fileName()));
+    summary_->clear();
+    failures_->clear();
+    messages_->clear();
+}
+
+void ScenarioResults::setSummary(const QString& text) { summary_->setText(text); }
+QString ScenarioResults::summary() const { return summary_->text(); }
+
+void ScenarioResults::addFailure(const PlayFailure& f) {
+    auto* item = new QTreeWidgetItem(failures_);
+    item->setText(0, QStringLiteral("%1:%2")
+                         .arg(QFileInfo(QString::fromStdString(f.script)).fileName())
+                         .arg(f.line));
+    item->setText(1, QString::fromStdString(f.expected));
+    item->setText(2, QString::fromStdString(f.found));
+    item->setToolTip(1, QString::fromStdString(f.message));
+    item->setToolTip(2, QString::fromStdString(f.message));
+}
+
+void ScenarioResults::addMessages(const QString& text) {
+    QString t = text;
+    if (t.endsWith(QLatin1Char('\n'))) t.chop(1);
+    messages_->appendPlainText(t);
+}
+
+// ---- Playing and recording.
+
+ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), host_(*form) {
+    setObjectName(QStringLiteral("ScenarioPlayer"));
+    const auto make = [this](const char* name, const QString& text, const QKeySequence& key) {
+        auto* action = new QAction(text, form_);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        return action;
+    };
+    OpenAction = make("OpenScenarioAction", QStringLiteral("Open scenario..."),
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    PauseAction = make("PauseScenarioAction", QStringLiteral("Pause scenario"),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    StopAction = make("StopScenarioAction", QStringLiteral("Stop scenario and take over"),
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
+    RecordAction = make("RecordSessionAction", QStringLiteral("Record session..."),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    RecordAction->setCheckable(true);
+    connect(OpenAction, &QAction::triggered, this, &ScenarioPlayerUi::chooseAndOpen);
+    connect(PauseAction, &QAction::triggered, this,
+            [this] { state_ == State::Paused ? resume() : pause(); });
+    connect(StopAction, &QAction::triggered, this, &ScenarioPlayerUi::stop);
+    connect(RecordAction, &QAction::triggered, this, &ScenarioPlayerUi::toggleRecording);
+
+    SpeedMenu = new QMenu(QStringLiteral("Scenario speed"), form_);
+    SpeedMenu->setObjectName(QStringLiteral("ScenarioSpeedMenu"));
+    speedGroup_ = new QActionGroup(this);
+    for (const int speed : kSpeeds) {
+        QAction* a = SpeedMenu->addAction(SpeedName(speed));
+        a->setObjectName(QStringLiteral("ScenarioSpeed%1").arg(speed));
+        a->setCheckable(true);
+        a->setData(speed);
+        a->setChecked(speed == speed_);
+        speedGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, speed] { setSpeed(speed); });
+    }
+    form_->addMenuSection(QStringLiteral("Scenario"), {OpenAction, PauseAction, StopAction,
+                                                       SpeedMenu->menuAction(), RecordAction});
+
+    ProgressLabel = new QLabel(form_->StatusBar1);
+    ProgressLabel->setObjectName(QStringLiteral("ScenarioProgress"));
+    // Short words in the narrow bar; the menu has the long ones.
+    pauseButton_ = new QToolButton(form_->StatusBar1);
+    pauseButton_->setObjectName(QStringLiteral("ScenarioPauseButton"));
+    connect(pauseButton_, &QToolButton::clicked, PauseAction, &QAction::trigger);
+    stopButton_ = new QToolButton(form_->StatusBar1);
+    stopButton_->setObjectName(QStringLiteral("ScenarioStopButton"));
+    stopButton_->setText(QStringLiteral("Stop"));
+    stopButton_->setToolTip(QStringLiteral("Stop the scenario and take over (%1)")
+                                .arg(StopAction->shortcut().toString(QKeySequence::NativeText)));
+    connect(stopButton_, &QToolButton::clicked, StopAction, &QAction::trigger);
+    for (QToolButton* b : {pauseButton_, stopButton_}) {
+        b->setFixedHeight(15);
+        b->setAutoRaise(true);
+    }
+    RecordLabel = new QLabel(form_->StatusBar1);
+    RecordLabel->setObjectName(QStringLiteral("RecordLabel"));
+    form_->StatusBar1->addWidget(ProgressLabel);
+    form_->StatusBar1->addWidget(pauseButton_);
+    form_->StatusBar1->addWidget(stopButton_);
+    form_->StatusBar1->addWidget(RecordLabel);
+
+    results_ = new ScenarioResults(form_);
+    // The pane keeps the scenario's shortcuts, and does not take the keys from the form.
+    results_->addActions({OpenAction, PauseAction, StopAction, RecordAction});
+    results_->setAttribute(Qt::WA_ShowWithoutActivating);
+    recorder_ = new SessionRecorder(form_);
+    connect(recorder_, &SessionRecorder::recordingChanged, this, &ScenarioPlayerUi::updateControls);
+
+    timer_ = new QTimer(this);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &ScenarioPlayerUi::onTimer);
+
+    // The user's own input while a scenario plays or waits takes over.
+    const auto input = [this] {
+        if (!acting_) takeOver();
+    };
+    connect(form_, &TForm1::keyGiven, this, input);
+    connect(form_, &TForm1::powerPressed, this, input);
+    for (QSlider* s : {form_->TrackBar1, form_->TrackBar2})
+        connect(s, &QSlider::valueChanged, this, input);
+    for (QCheckBox* b : {form_->CheckBox2, form_->CheckBox3})
+        connect(b, &QCheckBox::toggled, this, input);
+
+    form_->setAcceptDrops(true);
+    form_->installEventFilter(this);
+    runOptions_.quiet = false;
+    updateControls();
+}
+
+ScenarioPlayerUi::~ScenarioPlayerUi() { timer_->stop(); }
+
+bool ScenarioPlayerUi::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == form_) {
+        switch (event->type()) {
+        case QEvent::DragEnter: {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            if (!DroppedScenario(drag->mimeData()).isEmpty()) drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = DroppedScenario(drop->mimeData());
+            if (path.isEmpty()) return true;
+            drop->acceptProposedAction();
+            // After the drag has ended: playing may open a message.
+            QTimer::singleShot(0, this, [this, path] { open(path); });
+            return true;
+        }
+        case QEvent::Close: {
+            timer_->stop();
+            QString error;
+            if (recorder_->recording() && !recorder_->stop(error))
+                std::fprintf(stderr, "qtr5: %s\n", qPrintable(error));
+            break;
+        }
+        default: break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScenarioPlayerUi::chooseAndOpen() {
+    const QString path =
+        QFileDialog::getOpenFileName(form_, QStringLiteral("Open scenario"), QString(),
+                                     QStringLiteral("Scenarios (*.qtr);;All files (*)"));
+    if (!path.isEmpty()) open(path);
+}
+
+bool ScenarioPlayerUi::open(const QString& path) {
+    QString ignored;
+    recorder_->stop(ignored);
+    timer_->stop();
+    if (state_ == State::Playing || state_ == State::Paused) form_->holdTimers(false);
+    player_.reset();
+    scenario_ = path;
+    results_->clear(path);
+    failuresShown_ = 0;
+    exitStatus_ = kExitPassed;
+    scriptError_ = false;
+    messages_.str({});
+
+    ScriptSource source;
+    source.name = path.toStdString();
+    source.dir = std::filesystem::path(source.name).parent_path().string();
+    std::string why;
+    if (!ReadWholeFile(source.name, source.text, why)) {
+        const QString message =
+            QStringLiteral("qtr5: cannot read %1: %2").arg(path, QString::fromStdString(why));
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        state_ = State::Finished;
+        exitStatus_ = kExitError;
+        updateControls();
+        results_->addMessages(message);
+        results_->showBesideForm();
+        emit finished(exitStatus_);
+        return false;
+    }
+    player_ = std::make_unique<ScenarioPlayer>(host_, runOptions_, std::cout, messages_);
+    if (!player_->Load({source})) {
+        // Nothing ran: the window stays as it was.
+        state_ = State::Finished;
+        scriptError_ = true;
+        exitStatus_ = kExitError;
+        afterAdvance();
+        results_->showBesideForm();
+        emit finished(exitStatus_);
+        return false;
+    }
+    form_->resetToStart();
+    form_->holdTimers(true);
+    state_ = State::Playing;
+    startTimer();
+    updateControls();
+    return true;
+}
+
+void ScenarioPlayerUi::startTimer() {
+    clock_.start();
+    timer_->start(speed_ == 0 ? 0 : kFrameMs);
+}
+
+void ScenarioPlayerUi::pause() {
+    if (state_ != State::Playing) return;
+    timer_->stop();
+    state_ = State::Paused;
+    updateControls();
+}
+
+void ScenarioPlayerUi::resume() {
+    if (state_ != State::Paused) return;
+    state_ = State::Playing;
+    startTimer();
+    updateControls();
+}
+
+void ScenarioPlayerUi::stop() {
+    if (state_ != State::Playing && state_ != State::Paused) return;
+    timer_->stop();
+    state_ = State::Stopped;
+    form_->holdTimers(false);
+    updateControls();
+}
+
+void ScenarioPlayerUi::takeOver() { stop(); }
+
+void ScenarioPlayerUi::setSpeed(int speed) {
+    speed_ = speed;
+    for (QAction* a : speedGroup_->actions()) a->setChecked(a->data().toInt() == speed);
+    if (state_ == State::Playing) startTimer();
+    updateControls();
+}
+
+int ScenarioPlayerUi::status() const { return exitStatus_; }
+
+void ScenarioPlayerUi::onTimer() {
+    const int64_t elapsedUs = clock_.nsecsElapsed() / 1000;
+    clock_.restart();
+    if (speed_ == 0)
+        advance(kForever, false);
+    else
+        advance(player_->NowUs() + elapsedUs * speed_, false);
+}
+
+void ScenarioPlayerUi::playFor(qint64 realMs) {
+    if (!player_ || (state_ != State::Playing && state_ != State::Paused)) return;
+    advance(speed_ == 0 ? kForever : player_->NowUs() + realMs * 1000 * speed_, true);
+}
+
+// Up to untilUs, in chunks, giving the window back now and then unless toEnd.
+void ScenarioPlayerUi::advance(int64_t untilUs, bool toEnd) {
+    QElapsedTimer wall;
+    wall.start();
+    acting_ = true;
+    do {
+        player_->Advance(untilUs, kChunk);
+    } while (!player_->Finished() && player_->NowUs() < untilUs &&
+             (toEnd || wall.elapsed() < kSliceMs));
+    acting_ = false;
+    afterAdvance();
+}
+
+void ScenarioPlayerUi::afterAdvance() {
+    const std::string said = messages_.str();
+    if (!said.empty()) {
+        messages_.str({});
+        std::fputs(said.c_str(), stderr);
+        results_->addMessages(QString::fromStdString(said));
+    }
+    if (!player_) return;
+    const auto& failures = player_->Failures();
+    for (; failuresShown_ < failures.size(); ++failuresShown_) {
+        results_->addFailure(failures[failuresShown_]);
+        results_->showBesideForm();
+    }
+    if (player_->Finished() && (state_ == State::Playing || state_ == State::Paused)) {
+        timer_->stop();
+        state_ = State::Finished;
+        exitStatus_ = player_->Status();
+        // The window is the user's again, from where the scenario left it.
+        form_->holdTimers(false);
+        results_->showBesideForm();
+        updateControls();
+        emit finished(player_->Status());
+        return;
+    }
+    updateControls();
+}
+
+QString ScenarioPlayerUi::progressText() const {
+    const QString name = QFileInfo(scenario_).fileName();
+    const QString at = player_ ? QStringLiteral("%1:%2 %3 s")
+                                     .arg(name)
+                                     .arg(player_->LineNumber())
+                                     .arg(Seconds(player_->NowUs()))
+                               : QString();
+    switch (state_) {
+    case State::Idle: return {};
+    case State::Playing:
+        return QStringLiteral("Playing %1 %2")
+            .arg(at, speed_ == 0 ? QStringLiteral("max") : SpeedName(speed_));
+    case State::Paused: return QStringLiteral("Paused at %1").arg(at);
+    case State::Stopped: return QStringLiteral("Stopped at %1").arg(at);
+    case State::Finished: break;
+    }
+    if (!player_) return QStringLiteral("%1: cannot be read").arg(name);
+    const int checked = player_->Expectations();
+    const auto failed = static_cast<int>(player_->Failures().size());
+    switch (player_->Status()) {
+    case kExitPassed:
+        return QStringLiteral("%1 passed: %2 expectations held").arg(name).arg(checked);
+    case kExitFailed:
+        return QStringLiteral("%1 failed: %2 of %3 expectations")
+            .arg(name)
+            .arg(failed)
+            .arg(checked);
+    default:
+        return scriptError_ ? QStringLiteral("%1: script error, nothing ran").arg(name)
+                            : QStringLiteral("%1: stopped by an error").arg(name);
+    }
+}
+
+void ScenarioPlayerUi::updateControls() {
+    const bool active = state_ == State::Playing || state_ == State::Paused;
+    PauseAction->setEnabled(active);
+    PauseAction->setText(state_ == State::Paused ? QStringLiteral("Resume scenario")
+                                                 : QStringLiteral("Pause scenario"));
+    pauseButton_->setText(state_ == State::Paused ? QStringLiteral("Resume")
+                                                  : QStringLiteral("Pause"));
+    pauseButton_->setToolTip(QStringLiteral("%1 (%2)").arg(
+        PauseAction->text(), PauseAction->shortcut().toString(QKeySequence::NativeText)));
+    StopAction->setEnabled(active);
+    pauseButton_->setVisible(active);
+    stopButton_->setVisible(active);
+    const QString progress = progressText();
+    ProgressLabel->setText(progress);
+    ProgressLabel->setVisible(!progress.isEmpty());
+    if (state_ != State::Idle) results_->setSummary(progress);
+    const bool recording = recorder_->recording();
+    RecordAction->setChecked(recording);
+    RecordAction->setText(recording ? QStringLiteral("Stop recording")
+                                    : QStringLiteral("Record session..."));
+    RecordLabel->setText(
+        recording ? QStringLiteral("Recording %1").arg(QFileInfo(recorder_->target()).fileName())
+                  : QString());
+    RecordLabel->setVisible(recording);
+}
+
+void ScenarioPlayerUi::toggleRecording() {
+    QString error;
+    if (recorder_->recording()) {
+        if (!recorder_->stop(error))
+            QMessageBox::warning(form_, QStringLiteral("Recording"), error);
+        else
+            form_->StatusBar1->showMessage(QStringLiteral("Recorded %1").arg(recorder_->target()),
+                                           5000);
+        return;
+    }
+    updateControls();  // unchecked until it really records
+    QString path = QFileDialog::getSaveFileName(form_, QStringLiteral("Record a session"),
+                                                QString(), QStringLiteral("Scenarios (*.qtr)"));
+    if (path.isEmpty()) return;
+    if (!path.endsWith(QLatin1String(".qtr"))) path += QStringLiteral(".qtr");
+    if (seq.power != Power::Off &&
+        QMessageBox::question(form_, QStringLiteral("Record a session"),
+                              QStringLiteral("The instrument is on. A recording begins with "
+                                             "ON, so that it replays exactly: restart the "
+                                             "instrument now?")) != QMessageBox::Yes)
+        return;
+    stop();  // a scenario that plays hands over first
+    if (!recorder_->start(path, error))
+        QMessageBox::warning(form_, QStringLiteral("Recording"), error);
+}

@@ -1,0 +1,150 @@
+// Scenarios in the window: open a .qtr file (menu, drop, command line) and
+// play it through the window's own controls with the runner's meaning, in
+// real time at a chosen speed; list what failed; record a session.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <sstream>
+
+#include "run/scenario_host.h"
+#include "run/script.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class SessionRecorder;
+class TForm1;
+
+// The window as a scenario sees it: events through the window's controls and
+// slots (so labels, boxes and the view follow), readings from the controls.
+class WindowScenarioHost : public ScenarioHost {
+public:
+    explicit WindowScenarioHost(TForm1& form) : form_(form) {}
+    void PowerOn() override;
+    void PowerOff() override;
+    void Key(KeyCode code) override;
+    void MoveSlider(Slider which, int32_t position) override;
+    void SetBox(Box which, bool ticked) override;
+    void Tick() override;
+    bool Step() override;
+    bool LampBright() const override;
+    uint64_t CommLines() const override;
+    int32_t SliderPosition(Slider which) const override;
+    std::string SliderLabel(Slider which) const override;
+    bool BoxTicked(Box which) const override;
+    bool ViewVisible() const override;
+    HostModel Model() const override;
+    void RestoreModel(const HostModel& model) override;
+
+private:
+    TForm1& form_;
+};
+
+// A small window beside the form: the scenario's outcome, each failed
+// expectation (line, expected, found) and the messages of a script error.
+class ScenarioResults : public QWidget {
+public:
+    explicit ScenarioResults(QWidget* form);
+    // Shown, beside the form the first time.
+    void showBesideForm();
+    void clear(const QString& scenario);
+    void setSummary(const QString& text);
+    void addFailure(const PlayFailure& failure);
+    void addMessages(const QString& text);
+    QTreeWidget* failures() const { return failures_; }
+    QPlainTextEdit* messages() const { return messages_; }
+    QString summary() const;
+
+private:
+    QLabel* summary_;
+    QTreeWidget* failures_;
+    QPlainTextEdit* messages_;
+};
+
+class ScenarioPlayerUi : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State { Idle, Playing, Paused, Finished, Stopped };
+    // Speeds offered: times real time, and 0 for as fast as possible.
+    static constexpr int kSpeeds[] = {1, 2, 4, 8, 16, 0};
+
+    explicit ScenarioPlayerUi(TForm1* form);
+    ~ScenarioPlayerUi() override;
+
+    // Checks the scenario and plays it from the window's program-start state.
+    // A script error is listed and nothing runs: false.
+    bool open(const QString& path);
+    void pause();
+    void resume();
+    // The user takes over: play ends here and the window runs on its own.
+    void stop();
+    void setSpeed(int speed);
+    int speed() const { return speed_; }
+    State state() const { return state_; }
+    // The runner's exit status once finished (2 after a script error).
+    int status() const;
+    // Plays on as if realMs of real time had passed at the present speed (as
+    // fast as possible: to the end). The play timer calls it with the time
+    // that did pass.
+    void playFor(qint64 realMs);
+    const ScenarioPlayer* player() const { return player_.get(); }
+    ScenarioResults* results() const { return results_; }
+    SessionRecorder* recorder() const { return recorder_; }
+    // What the status bar shows: line and simulated time, or the outcome.
+    QString progressText() const;
+
+    QAction* OpenAction;
+    QAction* PauseAction;  // pause and resume
+    QAction* StopAction;
+    QAction* RecordAction;  // start and stop recording
+    QMenu* SpeedMenu;
+    QLabel* ProgressLabel;
+    QLabel* RecordLabel;
+
+signals:
+    // Played to the end, or stopped by a script or run-time error.
+    void finished(int status);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onTimer();
+    void advance(int64_t untilUs, bool toEnd);
+    void afterAdvance();
+    void takeOver();
+    void updateControls();
+    void toggleRecording();
+    void chooseAndOpen();
+    void startTimer();
+
+    TForm1* form_;
+    WindowScenarioHost host_;
+    RunOptions runOptions_;
+    std::ostringstream messages_;  // the player's messages, passed on as they come
+    std::unique_ptr<ScenarioPlayer> player_;
+    std::size_t failuresShown_ = 0;
+    State state_ = State::Idle;
+    int exitStatus_ = 0;
+    bool scriptError_ = false;  // the last scenario did not get past its check
+    QString scenario_;
+    int speed_ = 1;
+    bool acting_ = false;  // the player is driving the controls now
+    QTimer* timer_;
+    QElapsedTimer clock_;  // real time since the last advance
+    QActionGroup* speedGroup_;
+    QToolButton* pauseButton_;
+    QToolButton* stopButton_;
+    ScenarioResults* results_;
+    SessionRecorder* recorder_;
+};

@@ -1,0 +1,224 @@
+// A session in the window, recorded and replayed headless: every frame and
+// the final state must be the same. Also: the file is there while recording
+// and complete after closing the window.
+#include <QAction>
+#include <QCheckBox>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <sstream>
+
+#include "../hashing_host.h"
+#include "app/scenario_player_ui.h"
+#include "app/session_recorder.h"
+#include "app/widgets.h"
+#include "run/frame_io.h"
+#include "run/script.h"
+#include "run/state_json.h"
+#include "window_fixture.h"
+
+namespace {
+
+QString ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace
+
+class RecordTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        fx.start();
+        fx.form->show();
+        QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
+        // The schedule below gives every tick and step; real timers would add their own.
+        fx.form->holdTimers(true);
+        recorder = new SessionRecorder(fx.form.get());
+        frames.clear();
+        connect(fx.form.get(), &TForm1::framePresented, this,
+                [this] { frames.push_back(FrameHash()); });
+    }
+    void cleanup() { fx.finish(); }
+
+    void aReplayedRecordingGivesTheSameFrames_data();
+    void aReplayedRecordingGivesTheSameFrames();
+    void theFileGrowsAsTheSessionGoes();
+    void closingTheWindowCompletesTheRecording();
+
+private:
+    WindowFixture fx;
+    SessionRecorder* recorder = nullptr;
+    std::vector<uint64_t> frames;
+    QTemporaryDir dir;
+
+    void tick(int n) {
+        for (int i = 0; i < n; ++i) QMetaObject::invokeMethod(fx.form->Timer1, "timeout");
+    }
+    // Steps with ticks among them, in a fixed, uneven rhythm.
+    void run(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            fx.form->runStep();
+            tick(i % 3 == 0 ? 1 : i % 7 == 0 ? 2 : 0);
+        }
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(fx.form.get(), static_cast<Qt::Key>(key), modifiers);
+    }
+    // What a user does: every kind of input, by mouse and keyboard.
+    void session() {
+        TForm1& form = *fx.form;
+        form.TrackBar2->setValue(2600);
+        fx.click(form.Button1);
+        run(70);
+        fx.click(form.Image5);  // a key during the splash
+        run(30);
+        press(Qt::Key_Right);
+        run(4);
+        fx.click(form.Button3);
+        press(Qt::Key_Down);  // lost: one key waits at a time
+        run(3);
+        press(Qt::Key_Return);
+        tick(25);
+        run(5);
+        press(Qt::Key_K, Qt::ControlModifier);  // KeyFast
+        press(Qt::Key_Up);
+        form.TrackBar1->setValue(3100);
+        run(120);
+        press(Qt::Key_L, Qt::ControlModifier);  // Calibrate
+        press(Qt::Key_Left);
+        run(40);
+        press(Qt::Key_F, Qt::ControlModifier);  // OFF
+        tick(12);
+        press(Qt::Key_O, Qt::ControlModifier);  // ON
+        run(90);
+        fx.click(form.Button1);  // ON while running
+        run(85);
+    }
+};
+
+void RecordTest::aReplayedRecordingGivesTheSameFrames_data() {
+    QTest::addColumn<bool>("startRunning");
+    QTest::newRow("from the window as created") << false;
+    QTest::newRow("while the instrument runs") << true;
+}
+
+void RecordTest::aReplayedRecordingGivesTheSameFrames() {
+    QFETCH(bool, startRunning);
+    TForm1& form = *fx.form;
+    if (startRunning) {
+        // A session before the recording: state that power-on keeps must carry over.
+        form.TrackBar1->setValue(2000);
+        form.powerOn();
+        run(150);
+        form.CheckBox3->setChecked(true);
+    }
+    const QString path = dir.filePath(QStringLiteral("session.qtr"));
+    QString error;
+    frames.clear();
+    QVERIFY2(recorder->start(path, error), qPrintable(error));
+    session();
+    const std::vector<uint64_t> windowFrames = frames;
+    const std::string windowState = StateJson(WindowScenarioHost(form));
+    QVERIFY2(recorder->stop(error), qPrintable(error));
+
+    const QString text = ReadAll(path);
+    QVERIFY(text.startsWith(QStringLiteral("# QTR-5 session recorded with qtr5 ")));
+    // Each input in the runner's own words, the lost knob click too.
+    for (const char* line :
+         {"slider alt 2600", "on", "key enter", "key right", "key cw", "box keyfast on", "key ccw",
+          "slider asi 3100", "box calibrate on", "key left", "off"})
+        QVERIFY2(text.contains(QStringLiteral("\n%1\n").arg(QLatin1String(line))), line);
+    QVERIFY(
+        text.contains(QStringLiteral("\nkey right\nstep 1\ntick 1\nstep 3\ntick 1\nkey cw\n"
+                                     "key cw\nstep 1\ntick 1\nstep 2\nkey enter\ntick 25\n")));
+    if (startRunning)
+        QVERIFY2(text.contains(QStringLiteral("\nbox keyfast on\n")) &&
+                     text.contains(QStringLiteral("\nslider asi 2000\n")),
+                 qPrintable(text.left(400)));
+
+    ResetProgram();
+    HashingHost host;
+    SetHost(&host);
+    std::ostringstream out, err;
+    ScenarioPlayer player(host, {}, out, err);
+    const bool loaded = player.Load({{path.toStdString(), "", text.toStdString()}});
+    if (loaded) player.Advance(INT64_MAX);
+    SetHost(fx.form.get());
+    QVERIFY2(loaded, err.str().c_str());
+    QCOMPARE(player.Status(), kExitPassed);
+    QVERIFY(windowFrames.size() > 400);
+    QCOMPARE(host.frames.size(), windowFrames.size());
+    for (std::size_t i = 0; i < windowFrames.size(); ++i)
+        QVERIFY2(host.frames[i] == windowFrames[i], qPrintable(QStringLiteral("frame %1").arg(i)));
+    if (startRunning) {
+        // Counts since program start cannot be set: compare the rest.
+        QCOMPARE(QString::fromStdString(StateJson(host))
+                     .section(QStringLiteral("\"hooks\""), 0, 0)
+                     .remove(QRegularExpression(QStringLiteral("\"commLines\": \\d+, "))),
+                 QString::fromStdString(windowState)
+                     .section(QStringLiteral("\"hooks\""), 0, 0)
+                     .remove(QRegularExpression(QStringLiteral("\"commLines\": \\d+, "))));
+    } else {
+        QCOMPARE(QString::fromStdString(StateJson(host)), QString::fromStdString(windowState));
+    }
+}
+
+void RecordTest::theFileGrowsAsTheSessionGoes() {
+    const QString path = dir.filePath(QStringLiteral("growing.qtr"));
+    QString error;
+    QVERIFY(recorder->start(path, error));
+    QVERIFY(!QFile::exists(path));  // only a complete recording has the name
+    fx.click(fx.form->Button1);
+    run(3);
+    fx.click(fx.form->Image6);
+    // Found as a crashed session's user finds it: in the directory, by its name.
+    const QStringList found =
+        QDir(dir.path())
+            .entryList({QStringLiteral(".growing.qtr.recording-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(found.size(), 1);
+    const QString partial = dir.filePath(found.first());
+    QCOMPARE(recorder->partialPath(), partial);
+    // Up to the last event, without a stop or a flush: a crash here loses none of it.
+    QVERIFY2(ReadAll(partial).endsWith(QStringLiteral("\non\nstep 1\ntick 1\nstep 2\nkey right\n")),
+             qPrintable(ReadAll(partial)));
+    QVERIFY(recorder->stop(error));
+    QVERIFY(!QFile::exists(partial));
+    QVERIFY(ReadAll(path).endsWith(QStringLiteral("key right\n")));
+}
+
+void RecordTest::closingTheWindowCompletesTheRecording() {
+    auto* ui = new ScenarioPlayerUi(fx.form.get());
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } ends[] = {
+        {"close", [this] { fx.form->close(); }},
+        {"destroy", [this] { fx.finish(); }},
+    };
+    for (const auto& e : ends) {
+        if (!fx.form) {
+            fx.start();
+            fx.form->holdTimers(true);
+            ui = new ScenarioPlayerUi(fx.form.get());
+        }
+        const QString path = dir.filePath(QLatin1String(e.name) + QStringLiteral(".qtr"));
+        QString error;
+        QVERIFY(ui->recorder()->start(path, error));
+        const QString partial = ui->recorder()->partialPath();
+        fx.form->powerOn();
+        run(2);
+        e.end();
+        QVERIFY2(QFile::exists(path), e.name);
+        QVERIFY2(!QFile::exists(partial), e.name);
+        QVERIFY2(ReadAll(path).endsWith(QStringLiteral("\non\nstep 1\ntick 1\nstep 1\n")),
+                 qPrintable(ReadAll(path)));
+    }
+}
+
+QTEST_MAIN(RecordTest)
+#include "record_test.moc"

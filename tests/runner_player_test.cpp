@@ -1,0 +1,191 @@
+// The scenario player fed piece by piece, as the window feeds it real time:
+// it must give exactly what the runner gives in one go, stop where it is
+// told, and report failures and errors the same way.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/sequence.h"
+#include "core/state.h"
+#include "hashing_host.h"
+#include "run/frame_io.h"
+#include "run/script.h"
+#include "run/state_json.h"
+
+namespace {
+
+struct Played {
+    int status = 0;
+    std::vector<uint64_t> frames;
+    std::string state;  // dump state at the end
+    std::vector<std::string> failures;
+    std::string err;
+    int64_t nowUs = 0;
+};
+
+// Plays a script from program start; sliceUs and budget 0 play it in one go.
+Played Play(const ScriptSource& script, int64_t sliceUs, int64_t budget) {
+    ResetProgram();
+    HashingHost host;
+    SetHost(&host);
+    std::ostringstream out, err;
+    RunOptions options;
+    options.quiet = true;
+    ScenarioPlayer player(host, options, out, err);
+    Played p;
+    if (player.Load({script})) {
+        if (sliceUs == 0) {
+            player.Advance(INT64_MAX);
+        } else {
+            for (int64_t until = sliceUs; player.Advance(until, budget);)
+                if (player.NowUs() >= until) until += sliceUs;
+        }
+    }
+    SetHost(nullptr);
+    p.status = player.Status();
+    p.frames = host.frames;
+    p.state = StateJson(host);
+    for (const PlayFailure& f : player.Failures())
+        p.failures.push_back(f.script + ":" + std::to_string(f.line) + ": " + f.expected + " / " +
+                             f.found);
+    p.err = err.str();
+    p.nowUs = player.NowUs();
+    return p;
+}
+
+ScriptSource Scenario(const std::string& name) {
+    ScriptSource s{name, QTR5_SCENARIOS_DIR, {}};
+    std::string why;
+    EXPECT_TRUE(ReadWholeFile(std::string(QTR5_SCENARIOS_DIR) + "/" + name, s.text, why)) << why;
+    return s;
+}
+
+TEST(ScenarioPlayer, PlayedInSlicesItGivesWhatItGivesInOneGo) {
+    const char* const scenarios[] = {"run_pacing.qtr",        "menu_timeout.qtr",
+                                     "on_while_running.qtr",  "flight-minute.qtr",
+                                     "sensor-alarm-lamp.qtr", "off_during_splash.qtr"};
+    // Slices of simulated time and event budgets as a slow or busy window gives them.
+    const struct {
+        int64_t sliceUs, budget;
+    } feeds[] = {{1000, 1}, {7000, 3}, {40000, 1000}, {1000000, 50}};
+    for (const char* name : scenarios) {
+        const ScriptSource script = Scenario(name);
+        const Played whole = Play(script, 0, 0);
+        EXPECT_EQ(whole.status, kExitPassed) << name << "\n" << whole.err;
+        for (const auto& feed : feeds) {
+            const Played sliced = Play(script, feed.sliceUs, feed.budget);
+            SCOPED_TRACE(std::string(name) + " in slices of " + std::to_string(feed.sliceUs) +
+                         " us, " + std::to_string(feed.budget) + " events");
+            EXPECT_EQ(sliced.status, whole.status);
+            EXPECT_EQ(sliced.frames, whole.frames);
+            EXPECT_EQ(sliced.state, whole.state);
+            EXPECT_EQ(sliced.nowUs, whole.nowUs);
+        }
+    }
+}
+
+TEST(ScenarioPlayer, FailuresAndErrorsAreTheSameInSlices) {
+    const ScriptSource script{"f.qtr", "",
+                              "on\npass 3\nexpect passes == 4\nrun 250ms\nexpect-pixel 0 0 1\n"
+                              "expect asiLabel == \"5\"\nslider asi 5\nexpect asiLabel == 5\n"
+                              "off\nstep\n"};
+    const Played whole = Play(script, 0, 0);
+    const Played sliced = Play(script, 30000, 2);
+    EXPECT_EQ(whole.status, kExitError);  // the step after OFF
+    const std::vector<std::string> failures = {"f.qtr:3: passes == 4 / 3",
+                                               "f.qtr:5: pixel (0, 0) == 1 / 0",
+                                               "f.qtr:6: asiLabel == \"5\" / \"0\""};
+    EXPECT_EQ(whole.failures, failures);
+    EXPECT_EQ(sliced.failures, failures);
+    EXPECT_EQ(sliced.status, kExitError);
+    EXPECT_NE(whole.err.find("f.qtr:10: the instrument is off"), std::string::npos) << whole.err;
+    EXPECT_EQ(sliced.err, whole.err);
+}
+
+// Where a player fed up to a time stands: the clock, the line, the frames.
+TEST(ScenarioPlayer, StopsAtTheTimeItIsGivenInsideARun) {
+    const struct {
+        int64_t untilUs;
+        int line;
+        int splashFrames;
+        int blinkCount;  // ticks so far, below 11
+        bool finished;
+    } cases[] = {
+        {0, 2, 0, 0, false},        {39999, 2, 0, 0, false},   {40000, 2, 1, 0, false},
+        {100000, 2, 2, 1, false},   {480000, 2, 12, 4, false}, {1000000, 0, 25, 10, true},
+        {5000000, 0, 25, 10, true},
+    };
+    for (const auto& c : cases) {
+        ResetProgram();
+        RunnerHost host;
+        SetHost(&host);
+        std::ostringstream out, err;
+        ScenarioPlayer player(host, {}, out, err);
+        ASSERT_TRUE(player.Load({{"t.qtr", "", "on\nrun 1s\nexpect splashFrames == 25\n"}}));
+        player.Advance(c.untilUs);
+        SetHost(nullptr);
+        SCOPED_TRACE(c.untilUs);
+        EXPECT_EQ(player.NowUs(), std::min<int64_t>(c.untilUs, 1000000));
+        EXPECT_EQ(player.LineNumber(), c.line);
+        EXPECT_EQ(seq.splashFrames, c.splashFrames);
+        EXPECT_EQ(inst.blinkCount, c.blinkCount);
+        EXPECT_EQ(player.Finished(), c.finished);
+        EXPECT_EQ(player.Status(), kExitPassed);
+    }
+}
+
+TEST(ScenarioPlayer, ABudgetStopsACountedCommandWhereItIs) {
+    ResetProgram();
+    struct : RunnerHost {
+        int ticks = 0;
+        void Tick() override {
+            ++ticks;
+            RunnerHost::Tick();
+        }
+    } host;
+    SetHost(&host);
+    std::ostringstream out, err;
+    ScenarioPlayer player(host, {}, out, err);
+    ASSERT_TRUE(player.Load({{"t.qtr", "", "on\nstep 10\ntick 30\npass 2\n"}}));
+    // Each call: one command or up to `budget` events.
+    const struct {
+        int64_t budget;
+        int line;
+        int splashFrames;
+        int ticks;
+    } calls[] = {{1, 2, 0, 0}, {4, 2, 4, 0}, {6, 3, 10, 0}, {29, 3, 10, 29}, {2, 4, 10, 30}};
+    for (const auto& c : calls) {
+        player.Advance(INT64_MAX, c.budget);
+        SCOPED_TRACE(c.budget);
+        EXPECT_EQ(player.LineNumber(), c.line);
+        EXPECT_EQ(seq.splashFrames, c.splashFrames);
+        EXPECT_EQ(host.ticks, c.ticks);
+    }
+    EXPECT_TRUE(player.Advance(INT64_MAX, 60));  // the splash's 70 frames are not done
+    player.Advance(INT64_MAX);
+    SetHost(nullptr);
+    EXPECT_TRUE(player.Finished());
+    EXPECT_EQ(seq.passes, 2u);
+    EXPECT_EQ(player.NowUs(), 0);  // only run moves the clock
+}
+
+TEST(ScenarioPlayer, AScriptErrorLeavesNothingToPlay) {
+    ResetProgram();
+    RunnerHost host;
+    std::ostringstream out, err;
+    ScenarioPlayer player(host, {}, out, err);
+    EXPECT_FALSE(player.Load({{"bad.qtr", "", "on\nkey up\npass 3\nstep x\n"}}));
+    EXPECT_TRUE(player.Finished());
+    EXPECT_EQ(player.Status(), kExitError);
+    EXPECT_EQ(player.LineNumber(), 0);
+    EXPECT_EQ(err.str(),
+              "bad.qtr:2: unknown key 'up' (enter, cw, ccw, left or right)\n"
+              "bad.qtr:4: count must be a whole number, not 'x'\n");
+    EXPECT_FALSE(player.Advance(INT64_MAX));
+    EXPECT_EQ(seq.power, Power::Off);  // nothing ran
+}
+
+}  // namespace

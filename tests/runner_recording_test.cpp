@@ -1,0 +1,158 @@
+// Recordings as scenarios: the runs of ticks and steps between events, and
+// the commands that put a fresh runner where the window stood.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/fields.h"
+#include "core/sequence.h"
+#include "core/state.h"
+#include "run/probe.h"
+#include "run/recording.h"
+#include "run/runner_host.h"
+#include "run/script.h"
+
+namespace {
+
+// t a tick, s a step, k the event "key enter", f a flush.
+std::string Write(const std::string& ops) {
+    RecordingWriter w;
+    std::string text;
+    for (const char op : ops) {
+        switch (op) {
+        case 't': text += w.Tick(); break;
+        case 's': text += w.Step(); break;
+        case 'k': text += w.Event("key enter"); break;
+        case 'f': text += w.Flush(); break;
+        }
+    }
+    return text + w.Flush();
+}
+
+TEST(RecordingWriter, TicksAndStepsBecomeRunsInTheOrderTheyCame) {
+    const struct {
+        const char* ops;
+        const char* text;
+    } cases[] = {
+        {"", ""},
+        {"k", "key enter\n"},
+        {"ttt", "tick 3\n"},
+        {"tttss", "tick 3\nstep 2\n"},
+        {"tstst", "tick 1\nstep 1\ntick 1\nstep 1\ntick 1\n"},
+        {"ttkssk", "tick 2\nkey enter\nstep 2\nkey enter\n"},
+        {"kk", "key enter\nkey enter\n"},
+        {"ttftt", "tick 2\ntick 2\n"},  // a flush for safety splits a run, nothing more
+        {"ff", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Write(c.ops), c.text) << c.ops;
+}
+
+TEST(RecordingWriter, ARunLongerThanACommandTakesSplits) {
+    RecordingWriter w;
+    std::string text;
+    for (int i = 0; i < 2000001; ++i) text += w.Step();
+    text += w.Flush();
+    EXPECT_EQ(text, "step 1000000\nstep 1000000\nstep 1\n");
+}
+
+// Every instrument field and element but the frame buffer, as text.
+std::vector<std::string> Fields() {
+    std::vector<std::string> all;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const FieldInfo& f = kFields[i];
+        if (std::string(f.name) == "frameBuffer") continue;
+        const std::size_t n = f.type == FieldType::Text ? 1 : f.count;
+        for (std::size_t e = 0; e < n; ++e)
+            all.push_back(std::string(f.name) + "[" + std::to_string(e) +
+                          "]=" + FormatValue(ReadFieldValue(f, e)));
+    }
+    return all;
+}
+
+std::string Controls(const ScenarioHost& h) {
+    return std::to_string(h.SliderPosition(Slider::Asi)) + "/" + h.SliderLabel(Slider::Asi) + " " +
+           std::to_string(h.SliderPosition(Slider::Alt)) + "/" + h.SliderLabel(Slider::Alt) + " " +
+           (h.BoxTicked(Box::Calibrate) ? "C" : "-") + (h.BoxTicked(Box::KeyFast) ? "K" : "-");
+}
+
+// A window after a while, and a fresh runner given the start commands, must
+// hold the same fields and controls.
+TEST(RecordingStart, TheCommandsPutAFreshRunnerWhereTheWindowStood) {
+    const struct {
+        const char* name;
+        void (*session)(RunnerHost& h);
+    } cases[] = {
+        {"program start", [](RunnerHost&) {}},
+        {"a flight, then off",
+         [](RunnerHost& h) {
+             h.MoveSlider(Slider::Alt, 2500);
+             h.PowerOn();
+             for (int i = 0; i < 81; ++i) h.Step();
+             h.MoveSlider(Slider::Asi, 3000);
+             h.SetBox(Box::KeyFast, true);
+             h.Key(KeyRight);
+             for (int i = 0; i < 300; ++i) {
+                 h.Step();
+                 if (i % 3 == 0) h.Tick();
+             }
+             inst.returnScreen = inst.currentScreen;
+             h.PowerOff();
+         }},
+        {"a slider moved back to 1, calibrate on",
+         [](RunnerHost& h) {
+             h.MoveSlider(Slider::Asi, 7);
+             h.MoveSlider(Slider::Asi, 1);
+             h.SetBox(Box::Calibrate, true);
+             for (int i = 0; i < 25; ++i) h.Tick();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProgram();
+        RunnerHost window;
+        SetHost(&window);
+        c.session(window);
+        const std::vector<std::string> fields = Fields();
+        const std::string controls = Controls(window);
+        const std::string commands = StartStateCommands(window);
+
+        ResetProgram();
+        RunnerHost replay;
+        SetHost(&replay);
+        std::ostringstream out, err;
+        ScenarioPlayer player(replay, {}, out, err);
+        ASSERT_TRUE(
+            player.Load({{"start.qtr", "", RecordingHeader("1.0", "today", 10) + commands}}))
+            << err.str() << commands;
+        player.Advance(INT64_MAX);
+        SetHost(nullptr);
+        EXPECT_EQ(Fields(), fields) << commands;
+        EXPECT_EQ(Controls(replay), controls) << commands;
+    }
+}
+
+TEST(RecordingStart, OnlyWhatDiffersFromProgramStartIsWritten) {
+    ResetProgram();
+    RunnerHost h;
+    EXPECT_EQ(StartStateCommands(h), "set asiAdcInput 0\nset altAdcInput 0\n");
+    h.MoveSlider(Slider::Asi, 9);
+    h.MoveSlider(Slider::Asi, 1);
+    inst.qnh = 1013250;
+    inst.altCalOffset = -5;
+    inst.logHours[3] = 7;
+    inst.currentScreen = nullptr;
+    EXPECT_EQ(StartStateCommands(h),
+              "slider asi 0\nslider asi 1\nset logHours[3] 7\nset asiAdcInput 1\n"
+              "set altAdcInput 0\nset altCalOffset -5\nset qnh 1013250\n");
+}
+
+TEST(RecordingStart, TheHeaderIsAComment) {
+    EXPECT_EQ(RecordingHeader("1.2.3", "2024-05-01 10:00", 1),
+              "# QTR-5 session recorded with qtr5 1.2.3 on 2024-05-01 10:00, pace 1 pass/s.\n"
+              "# Replay it with qtr5-run FILE, or open it in the window.\n");
+    EXPECT_NE(RecordingHeader("1", "d", 0).find("pace unpaced"), std::string::npos);
+}
+
+}  // namespace
