@@ -19,6 +19,7 @@ std::vector<std::function<void(const Results&)>>& Summaries() {
 struct Countable {
     std::function<void()> setup;
     void (*work)();
+    std::function<void()> teardown;
 };
 
 std::map<std::string, Countable>& Countables() {
@@ -38,6 +39,7 @@ int RunCountable(const char* name, const char* count) {
     }
     found->second.setup();
     Qtr5Measured(found->second.work, n);
+    if (found->second.teardown) found->second.teardown();
     return 0;
 }
 
@@ -67,8 +69,9 @@ void AddSummary(std::function<void(const Results&)> summary) {
     Summaries().push_back(std::move(summary));
 }
 
-void AddCountable(const std::string& name, std::function<void()> setup, void (*work)()) {
-    Countables()[name] = Countable{std::move(setup), work};
+void AddCountable(const std::string& name, std::function<void()> setup, void (*work)(),
+                  std::function<void()> teardown) {
+    Countables()[name] = Countable{std::move(setup), work, std::move(teardown)};
 }
 
 int RunBenchmarksWithSummaries(int argc, char** argv) {

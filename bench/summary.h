@@ -20,8 +20,9 @@ void AddSummary(std::function<void(const Results&)> summary);
 
 // A piece of work whose instructions callgrind can count alone:
 //   valgrind --tool=callgrind --toggle-collect=Qtr5Measured BENCH --count NAME N
-// runs `setup` once, then `work` N times inside Qtr5Measured.
-void AddCountable(const std::string& name, std::function<void()> setup, void (*work)());
+// runs `setup` once, then `work` N times inside Qtr5Measured, then `teardown`.
+void AddCountable(const std::string& name, std::function<void()> setup, void (*work)(),
+                  std::function<void()> teardown = {});
 
 // Google Benchmark's own main, then every summary; or, given --count, one
 // countable piece of work and nothing else.

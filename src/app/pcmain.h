@@ -118,6 +118,10 @@ signals:
 public slots:
     // One instrument step, then the next one is scheduled.
     void runStep();
+    // Steps back to back until `budgetMs` have passed or no step is due (OFF,
+    // a pace set); the pane takes their lines at the end. Unpaced, each turn
+    // of the event loop runs one slice, so widgets repaint once a slice.
+    void runSlice(int budgetMs);
     void powerOn();
     void powerOff();
 
@@ -137,10 +141,15 @@ private:
     void turnKnobByWheel(const QWheelEvent& event);
     void arrangeTabOrder();
     void scheduleNextStep();
+    void stepTimerFired();
+    void appendToPane(const QStringList& lines);
     void updateRate();
 
     int pace_;
     bool commStarted_ = false;
+    // During an unpaced slice: the passes' lines, taken into the pane at its end.
+    bool slicing_ = false;
+    QStringList sliceLines_;
     bool centred_ = false;
     bool frameAwaited_ = false;  // centred before a window manager framed it
     void centreByFrame();

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -30,11 +31,17 @@ constexpr std::array<EightDots, 256> MakeEightDots() {
 
 constexpr std::array<EightDots, 256> kEightDots = MakeEightDots();
 
-// Eight frame bytes side by side; the compiler makes this one load.
+// Eight frame bytes side by side, the first in the low byte.
 uint64_t LoadEight(const uint8_t* bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
-    return value;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    } else {
+        uint64_t value = 0;
+        for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+        return value;
+    }
 }
 
 // Bit `bit` of each of the eight bytes, the first byte's in bit 0: the
@@ -69,7 +76,8 @@ void LcdView::presentFrame(const uint8_t* frameBuffer) {
             const uint64_t eight = LoadEight(bytes + 8 * group);
             uchar* top = pageTop + static_cast<qsizetype>(group) * sizeof(EightDots);
             for (int bit = 0; bit < 8; ++bit, top += 2 * stride) {
-                const EightDots& block = kEightDots[RowPattern(eight, bit)];
+                // A copy: held in registers for both rows, not read twice.
+                const EightDots block = kEightDots[RowPattern(eight, bit)];
                 std::memcpy(top, block.pixels, sizeof block.pixels);
                 std::memcpy(top + stride, block.pixels, sizeof block.pixels);
             }

@@ -46,7 +46,8 @@ private:
 // Panel1: the raised frame the view sits in.
 class Panel : public QWidget {
 public:
-    explicit Panel(QWidget* parent) : QWidget(parent) {}
+    // It paints every pixel of itself, so the face under it need not repaint.
+    explicit Panel(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
