@@ -12,18 +12,11 @@
 #include "core/host.h"
 #include "core/sequence.h"
 #include "core/state.h"
+#include "power_on.h"
 #include "screens/screens.h"
 #include "summary.h"
 
 namespace {
-
-void PowerOnThroughSplash() {
-    ResetProgram();
-    TrackBar2Change(3200);
-    Button1Click();
-    for (int i = 0; i < 80; ++i) InstrumentStep();
-    TrackBar1Change(1000);
-}
 
 void BM_MainLoopPass(benchmark::State& state) {
     PowerOnThroughSplash();

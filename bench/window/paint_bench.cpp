@@ -13,6 +13,7 @@
 #include "core/host.h"
 #include "core/sequence.h"
 #include "core/state.h"
+#include "power_on.h"
 #include "summary.h"
 
 namespace {
@@ -24,12 +25,8 @@ QImage filled;
 QImage pixels;
 
 void Prepare() {
-    ResetProgram();
-    ResetSequence();
     SetHost(nullptr);
-    TrackBar2Change(3200);
-    Button1Click();
-    for (int i = 0; i < 81; ++i) InstrumentStep();
+    PowerOnThroughSplash(1);
     std::memcpy(frame, inst.frameBuffer, sizeof frame);
     if (!view) view = std::make_unique<LcdView>(nullptr);
     view->presentFrame(frame);

@@ -14,6 +14,7 @@
 #include "core/host.h"
 #include "core/sequence.h"
 #include "core/state.h"
+#include "power_on.h"
 #include "summary.h"
 
 namespace {
@@ -76,12 +77,7 @@ void HeadlessPass() { InstrumentStep(); }
 
 void OpenHeadless() {
     CloseWindow();
-    ResetProgram();
-    ResetSequence();
-    TrackBar2Change(3200);
-    Button1Click();
-    for (int i = 0; i < 81; ++i) InstrumentStep();
-    TrackBar1Change(1000);
+    PowerOnThroughSplash(1);
 }
 
 void BM_WindowStep(benchmark::State& state) {
