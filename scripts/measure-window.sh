@@ -3,8 +3,10 @@
 #  1. the CPU share of one core over SECONDS (20) of running at the default
 #     pace (10 passes/s), from the process's user and system time;
 #  2. main-loop passes a second unpaced (qtr5 --pace 0), beside the headless
-#     runner's rate measured in the same run (scripts/measure-runner.sh), and
+#     runner's rate on the same screen measured in the same run
+#     (scripts/measure-runner.sh --main), and
 #     the ratio of the two; three turns each, the best of each taken.
+# Both on the main display, altitude slider at 3200, airspeed 0 (no alarm).
 # Usage: scripts/measure-window.sh [SECONDS]
 # BUILD names the build folder (default build/dev). Needs xvfb-run.
 set -euo pipefail
@@ -33,7 +35,7 @@ cpu_ticks() {  # utime + stime of process $1, in clock ticks
 
 # 1. The default pace. The splash takes 3.2 s; measure after it.
 settle=5
-"$window" --on --pace 10 --altitude 3200 --airspeed 1000 \
+"$window" --on --pace 10 --altitude 3200 \
   --quit-after $(( (settle + seconds + 2) * 1000 )) >"$scratch/paced.out" &
 pid=$!
 sleep "$settle"
@@ -52,11 +54,11 @@ unpaced_ms=5000
 best_window=0
 best_headless=0
 for round in 1 2 3; do
-  "$window" --on --pace 0 --altitude 3200 --airspeed 1000 --quit-after "$unpaced_ms" \
+  "$window" --on --pace 0 --altitude 3200 --quit-after "$unpaced_ms" \
     >"$scratch/unpaced.out"
   rate="$(awk '/passes\/s/ { print int($1) }' "$scratch/unpaced.out")"
   [ "$rate" -gt "$best_window" ] && best_window="$rate"
-  line="$(scripts/measure-runner.sh 300000)"
+  line="$(scripts/measure-runner.sh --main 300000)"
   rate="$(sed -n 's/.*(\([0-9]*\) of wall).*/\1/p' <<<"$line")"
   [ "$rate" -gt "$best_headless" ] && best_headless="$rate"
   echo "  round $round: window $(cat "$scratch/unpaced.out"); $line"

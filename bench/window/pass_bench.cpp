@@ -21,7 +21,8 @@ namespace {
 
 std::unique_ptr<TForm1> form;
 
-// A shown window, powered on through the splash, unpaced, in its main loop.
+// A shown window, powered on through the splash, unpaced, in its main loop;
+// the main display with no alarm, as the headless pass shows it.
 void OpenWindow() {
     form.reset();
     ResetProgram();
@@ -31,7 +32,6 @@ void OpenWindow() {
     form->show();
     form->TrackBar2->setValue(3200);
     form->powerOn();
-    form->TrackBar1->setValue(1000);
     while (seq.power != Power::Running) QCoreApplication::processEvents();
     // Past the first thousand lines the pane drops one a pass, as in a long run.
     while (seq.passes < 1100) QCoreApplication::processEvents();
@@ -77,7 +77,7 @@ void HeadlessPass() { InstrumentStep(); }
 
 void OpenHeadless() {
     CloseWindow();
-    PowerOnThroughSplash(1);
+    PowerOnThroughSplash(1, 0);
 }
 
 void BM_WindowStep(benchmark::State& state) {
