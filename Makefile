@@ -1,11 +1,12 @@
 # One command each: `make test` builds and runs every test, in the plain and
-# the sanitizer build; `make run` opens the simulator window.
-.PHONY: test test-dev test-asan run build deps format bench pictures atlas
+# the sanitizer build, and fuzzes the scenario reader for a minute; `make run`
+# opens the simulator window.
+.PHONY: test test-dev test-asan test-fuzz run build deps format bench pictures atlas
 
 deps:
 	@scripts/install-deps.sh
 
-test: deps test-dev test-asan
+test: deps test-dev test-asan test-fuzz
 
 test-dev:
 	cmake --preset dev
@@ -16,6 +17,17 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# A minute of the scenario reader under libFuzzer, seeded from the scenarios
+# and the runner cases; any finding stops it with a crash-* file in build/fuzz.
+test-fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	rm -rf build/fuzz/corpus build/fuzz/seeds
+	mkdir -p build/fuzz/corpus build/fuzz/seeds
+	cp scenarios/*.qtr tests/runner/*.qtr build/fuzz/seeds/
+	build/fuzz/fuzz/qtr5-fuzz-script -seed=1 -max_total_time=60 -max_len=4096 -timeout=10 \
+	    -artifact_prefix=build/fuzz/ build/fuzz/corpus build/fuzz/seeds
 
 build: deps
 	cmake --preset dev

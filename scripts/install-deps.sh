@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only those missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev qt6-base-dev)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev qt6-base-dev
+          clang-14 libclang-rt-14-dev)
 [ "${1:-}" = "--window" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core)
 # scripts/measure-*.sh: the window under Xvfb, instructions by callgrind.
 [ "${1:-}" = "--measure" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core xvfb valgrind)
