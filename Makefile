@@ -43,6 +43,7 @@ bench: deps
 	cmake --preset dev
 	cmake --build --preset dev --target qtr5-bench
 	./build/dev/bench/qtr5-bench
+	cmake --build --preset dev --target qtr5-window-bench && ./build/dev/bench/qtr5-window-bench
 
 # Draws every picture in docs/images again (the atlas included) from the
 # instrument's frames; the docs.pictures test fails until they are committed.

@@ -146,6 +146,37 @@ TEST_F(Text8x8Test, TextStraddlingTwoPagesLooksTheSameThreeRowsLower) {
     }
 }
 
+// Over a checkerboard, at every row offset within a page and at the foot of
+// the screen: a cell changes only its own dots, in each page it straddles.
+TEST_F(Text8x8Test, CellsOverADrawnScreenChangeOnlyTheirOwnDots) {
+    const auto minus = [](Dots a, const Dots& b) {
+        for (auto dot : b) a.erase(dot);
+        return a;
+    };
+    const std::string text = "A$g~";
+    for (int y : {0, 1, 3, 7, 8, 13, 47, 48, 49, 55, 56, 57, 62}) {
+        const Dots glyphs = OnScreen(Text8x8Dots(text, 20, y));
+        const Dots cells = OnScreen(Box(20, 51, y, y + 7));
+        const Dots doubled = OnScreen(DoubleHeightDots(text, 20, y));
+        struct Case {
+            const char* what;
+            uint8_t doubleHeight, drawMode, inverse;
+            Dots want;
+        } const cases[] = {
+            {"transparent", 0, 1, 0, Union(CheckerDots(), glyphs)},
+            {"inverse", 0, 1, 1, Union(minus(CheckerDots(), cells), minus(cells, glyphs))},
+            {"double height, set", 1, 1, 0, Union(CheckerDots(), doubled)},
+            {"double height, clear", 1, 0, 0, minus(CheckerDots(), doubled)},
+        };
+        for (const Case& c : cases) {
+            Checkerboard();
+            LcdText(20, static_cast<uint8_t>(y), text.c_str(), c.doubleHeight, c.drawMode,
+                    c.inverse);
+            EXPECT_EQ(DarkDots(), c.want) << c.what << " at row " << y;
+        }
+    }
+}
+
 TEST_F(Text8x8Test, ColumnsWrapAt256) {
     LcdText(250, 0, "LOG", 0, 1, 0);
     // L's last two columns hold one dot, at the foot of its stem.

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "app/face.h"
@@ -33,6 +34,9 @@ namespace {
 constexpr int kClientWidth = 621;
 constexpr int kClientHeight = 404;
 constexpr int kMemoLines = 1000;
+// Unpaced, steps run back to back for about one frame of a 60 Hz screen
+// between two turns of the event loop.
+constexpr int kUnpacedSliceMs = 16;
 
 template <typename W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
@@ -85,7 +89,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
     StepTimer = new QTimer(this);
     StepTimer->setObjectName(QStringLiteral("StepTimer"));
     StepTimer->setTimerType(Qt::PreciseTimer);
-    connect(StepTimer, &QTimer::timeout, this, &TForm1::runStep);
+    connect(StepTimer, &QTimer::timeout, this, &TForm1::stepTimerFired);
 
     // The instrument's time base runs from creation, whether it is on or off.
     Timer1 = new QTimer(this);
@@ -169,6 +173,9 @@ void TForm1::createControls() {
     Memo1->setMaximumBlockCount(kMemoLines);
     // Tab goes on to the next control, as the tab order says, not into the text.
     Memo1->setTabChangesFocus(true);
+    // Opaque, so its repaint after every line does not repaint the group box
+    // behind it; it fills with the same colour the box shows.
+    Memo1->verticalScrollBar()->setAutoFillBackground(true);
 }
 
 void TForm1::createStatusBar() {
@@ -239,6 +246,28 @@ void TForm1::runStep() {
         ++stepsCounted_;
     }
     scheduleNextStep();
+}
+
+// Paced, one step a timeout. Unpaced, a slice of steps a timeout: the widgets
+// repaint once a slice instead of once a pass (no screen shows more), and
+// events, keys and clicks among them, still reach the instrument at the end of
+// a step, between two slices.
+void TForm1::stepTimerFired() {
+    if (pace_ != 0)
+        runStep();
+    else
+        runSlice(kUnpacedSliceMs);
+}
+
+void TForm1::runSlice(int budgetMs) {
+    QElapsedTimer slice;
+    slice.start();
+    slicing_ = true;
+    do runStep();
+    while (pace_ == 0 && StepTimer->isActive() && !slice.hasExpired(budgetMs));
+    slicing_ = false;
+    appendToPane(sliceLines_);
+    sliceLines_.clear();
 }
 
 double TForm1::passRate() const {
@@ -347,15 +376,41 @@ void TForm1::updateRate() {
 }
 
 void TForm1::AppendCommLine(const char* line) {
+    // Counted as the pass makes it, also when the pane takes it at a slice's end.
+    ++commLines_;
+    if (!slicing_) {
+        appendToPane({QString::fromLatin1(line)});
+        return;
+    }
+    sliceLines_.append(QString::fromLatin1(line));
+    // The pane keeps the last kMemoLines; older ones need not wait for it.
+    if (sliceLines_.size() >= 2 * kMemoLines) sliceLines_.remove(0, kMemoLines);
+}
+
+// One edit for all the lines: the pane lays its text out once, not once a line.
+void TForm1::appendToPane(const QStringList& lines) {
+    if (lines.isEmpty()) return;
     QScrollBar* bar = Memo1->verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
-    QTextCursor cursor(Memo1->document());
+    QTextDocument* document = Memo1->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    qsizetype first = 0;
+    if (lines.size() >= kMemoLines) {
+        // Every line the pane held would drop off the top.
+        first = lines.size() - kMemoLines;
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        commStarted_ = false;
+    }
     cursor.movePosition(QTextCursor::End);
-    // An empty document already holds one empty block: the first line goes there.
-    if (commStarted_ || !Memo1->document()->isEmpty()) cursor.insertBlock();
-    cursor.insertText(QString::fromLatin1(line));
-    commStarted_ = true;
-    ++commLines_;
+    for (qsizetype i = first; i < lines.size(); ++i) {
+        // An empty document already holds one empty block: the first line goes there.
+        if (commStarted_ || !document->isEmpty()) cursor.insertBlock();
+        cursor.insertText(lines[i]);
+        commStarted_ = true;
+    }
+    cursor.endEditBlock();
     if (followEnd) bar->setValue(bar->maximum());
 }
 

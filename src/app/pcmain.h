@@ -144,6 +144,10 @@ signals:
 public slots:
     // One instrument step, then the next one is scheduled.
     void runStep();
+    // Steps back to back until `budgetMs` have passed or no step is due (OFF,
+    // a pace set); the pane takes their lines at the end. Unpaced, each turn
+    // of the event loop runs one slice, so widgets repaint once a slice.
+    void runSlice(int budgetMs);
     void powerOn();
     void powerOff();
 
@@ -162,12 +166,17 @@ private:
     bool overFaceOrLcd(QPoint position) const;
     void arrangeTabOrder();
     void scheduleNextStep();
+    void stepTimerFired();
+    void appendToPane(const QStringList& lines);
     void updateRate();
 
     int pace_;
     bool timersHeld_ = false;
     uint64_t commLines_ = 0;
     bool commStarted_ = false;
+    // During an unpaced slice: the passes' lines, taken into the pane at its end.
+    bool slicing_ = false;
+    QStringList sliceLines_;
     bool centred_ = false;
     bool frameAwaited_ = false;  // centred before a window manager framed it
     void centreByFrame();

@@ -4,18 +4,100 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "core/state.h"
 #include "lcd/lcd.h"
 
+namespace {
+
+// The sixteen view pixels of eight neighbouring dots of one LCD row, for every
+// pattern of those dots (bit i: dot i dark): a view row is then a few copies.
+struct EightDots {
+    QRgb pixels[16];
+};
+
+constexpr std::array<EightDots, 256> MakeEightDots() {
+    std::array<EightDots, 256> table{};
+    for (unsigned pattern = 0; pattern < 256; ++pattern)
+        for (unsigned dot = 0; dot < 8; ++dot) {
+            const QRgb colour = (pattern >> dot) & 1u ? kLcdDark : kLcdBackground;
+            table[pattern].pixels[2 * dot] = colour;
+            table[pattern].pixels[2 * dot + 1] = colour;
+        }
+    return table;
+}
+
+constexpr std::array<EightDots, 256> kEightDots = MakeEightDots();
+
+// Eight frame bytes side by side, the first in the low byte.
+uint64_t LoadEight(const uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    } else {
+        uint64_t value = 0;
+        for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+        return value;
+    }
+}
+
+// Bit `bit` of each of the eight bytes, the first byte's in bit 0: the
+// multiplication moves byte i's low bit to bit 56 + i without carries.
+unsigned RowPattern(uint64_t eight, int bit) {
+    const uint64_t lows = (eight >> bit) & 0x0101010101010101u;
+    return static_cast<unsigned>((lows * 0x0102040810204080u) >> 56);
+}
+
+}  // namespace
+
 LcdView::LcdView(QWidget* parent) : QWidget(parent) {}
 
+void LcdView::createPicture() {
+    if (!picture_.isNull()) return;
+    picture_ = QImage(kWidth, kHeight, QImage::Format_ARGB32);
+    picture_.fill(Qt::transparent);
+}
+
 void LcdView::presentFrame(const uint8_t* frameBuffer) {
-    if (picture_.isNull()) {
-        picture_ = QImage(kWidth, kHeight, QImage::Format_ARGB32);
-        picture_.fill(Qt::transparent);
+    createPicture();
+    constexpr int kFullGroups = kLcdWidth / 8;    // 14 groups of eight columns
+    constexpr int kTailColumn = kFullGroups * 8;  // then columns 112 and 113
+    static_assert(kLcdWidth - kTailColumn == 2 && kLcdHeight % 8 == 0);
+    const qsizetype stride = picture_.bytesPerLine();
+    uchar* const bits = picture_.bits();  // one detach a frame, not one a pixel
+    for (int page = 0; page < kLcdHeight / 8; ++page) {
+        const uint8_t* const bytes = frameBuffer + page * kLcdWidth;
+        // Rows 2y and 2y + 1 of the view for the eight LCD rows y of this page.
+        uchar* const pageTop = bits + static_cast<qsizetype>(16 * page) * stride;
+        for (int group = 0; group < kFullGroups; ++group) {
+            const uint64_t eight = LoadEight(bytes + 8 * group);
+            uchar* top = pageTop + static_cast<qsizetype>(group) * sizeof(EightDots);
+            for (int bit = 0; bit < 8; ++bit, top += 2 * stride) {
+                // A copy: held in registers for both rows, not read twice.
+                const EightDots block = kEightDots[RowPattern(eight, bit)];
+                std::memcpy(top, block.pixels, sizeof block.pixels);
+                std::memcpy(top + stride, block.pixels, sizeof block.pixels);
+            }
+        }
+        uchar* top = pageTop + static_cast<qsizetype>(2 * kTailColumn) * sizeof(QRgb);
+        for (int bit = 0; bit < 8; ++bit, top += 2 * stride) {
+            const unsigned pattern =
+                ((bytes[kTailColumn] >> bit) & 1u) | (((bytes[kTailColumn + 1] >> bit) & 1u) << 1);
+            const QRgb* const four = kEightDots[pattern].pixels;
+            std::memcpy(top, four, 4 * sizeof(QRgb));
+            std::memcpy(top + stride, four, 4 * sizeof(QRgb));
+        }
     }
+    update();
+}
+
+void LcdView::presentFrameDotByDot(const uint8_t* frameBuffer) {
+    createPicture();
     for (int32_t x = 0; x < kLcdWidth; ++x) {
         for (int32_t y = 0; y < kLcdHeight; ++y) {
             const bool dark = (frameBuffer[(y / 8) * kLcdWidth + x] & bitMask[y % 8]) != 0;

@@ -25,8 +25,12 @@ public:
     static constexpr int kHeight = 133;
 
     explicit LcdView(QWidget* parent);
-    // Paints every dot of the frame, column by column, top to bottom.
+    // Paints every dot of the frame, each as its 2 x 2 block; the picture is
+    // the one presentFrameDotByDot paints, written a view row at a time.
     void presentFrame(const uint8_t* frameBuffer);
+    // The same picture, one plotLcdPixel per dot, column by column, top to
+    // bottom: the reference the fast painting is checked and measured against.
+    void presentFrameDotByDot(const uint8_t* frameBuffer);
     // The four view pixels of LCD dot (x, y).
     void plotLcdPixel(int32_t x, int32_t y, QRgb colour);
     const QImage& picture() const { return picture_; }
@@ -35,13 +39,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void createPicture();
     QImage picture_;  // null until the first frame; transparent where never painted
 };
 
 // Panel1: the raised frame the view sits in.
 class Panel : public QWidget {
 public:
-    explicit Panel(QWidget* parent) : QWidget(parent) {}
+    // It paints every pixel of itself, so the face under it need not repaint.
+    explicit Panel(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

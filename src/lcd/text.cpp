@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstdint>
 
 #include "lcd/lcd.h"
 #include "lcd/work_text.h"
@@ -22,9 +23,33 @@ const uint8_t* GlyphSmall(char c) {
     return &smallFont[5 * (code - kFirstCode)];
 }
 
+// Writes the rows `cell` of one screen column from `dark`, both bit masks
+// with bit 0 at row `page` * 8: rows of `cell` dark where `dark` says, light
+// elsewhere, or (transparent) dark dots added and nothing else touched.
+void WriteColumn(uint8_t x, int page, uint32_t cell, uint32_t dark, bool transparent) {
+    for (; cell != 0 && page < kLcdHeight / 8; ++page, cell >>= 8, dark >>= 8) {
+        uint8_t& byte = inst.frameBuffer[page * kLcdWidth + x];
+        const auto rows = static_cast<uint8_t>(cell);
+        const auto set = static_cast<uint8_t>(dark & cell);
+        byte = transparent ? static_cast<uint8_t>(byte | set)
+                           : static_cast<uint8_t>((byte & ~rows) | set);
+    }
+}
+
 // Transparent: only glyph dots are set. Inverse: the whole cell is rewritten,
 // glyph light on dark.
 void Cell8x8(uint8_t x, uint8_t y, const uint8_t* glyph, bool inverse) {
+    if (y + 8 <= kLcdHeight) {
+        // Every row on the screen: a column at a time, whole bytes.
+        const int shift = y % 8;
+        for (uint8_t i = 0; i < 8; ++i) {
+            const auto px = static_cast<uint8_t>(x + i);
+            if (px >= kLcdWidth) continue;
+            const uint32_t dark = inverse ? ~uint32_t{glyph[i]} : glyph[i];
+            WriteColumn(px, y / 8, 0xffu << shift, dark << shift, !inverse);
+        }
+        return;
+    }
     for (uint8_t i = 0; i < 8; ++i)
         for (uint8_t k = 0; k < 8; ++k) {
             const auto px = static_cast<uint8_t>(x + i);
@@ -36,8 +61,27 @@ void Cell8x8(uint8_t x, uint8_t y, const uint8_t* glyph, bool inverse) {
         }
 }
 
+// Each bit of a glyph column twice: bit k to bits 2k and 2k + 1.
+uint32_t Doubled(uint8_t column) {
+    uint32_t doubled = 0;
+    for (int k = 0; k < 8; ++k)
+        if (column & (1u << k)) doubled |= 3u << (2 * k);
+    return doubled;
+}
+
 // Each glyph row becomes two screen rows; light glyph dots are never touched.
 void CellDoubleHeight(uint8_t x, uint8_t y, const uint8_t* glyph, DrawMode mode) {
+    if (y + 16 <= kLcdHeight && (mode == 0 || mode == 1)) {
+        // Every row on the screen: only the glyph's dots change, to `mode`.
+        const int shift = y % 8;
+        for (uint8_t i = 0; i < 8; ++i) {
+            const auto px = static_cast<uint8_t>(x + i);
+            if (px >= kLcdWidth || glyph[i] == 0) continue;
+            const uint32_t dots = Doubled(glyph[i]) << shift;
+            WriteColumn(px, y / 8, dots, mode == 1 ? dots : 0, false);
+        }
+        return;
+    }
     for (uint8_t i = 0; i < 8; ++i)
         for (uint8_t k = 0; k < 8; ++k) {
             if (!(glyph[i] & bitMask[k])) continue;

@@ -2,14 +2,19 @@
 // pace, OFF, ON again while running, and closing the window.
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/pace.h"
 #include "app/widgets.h"
+#include "screens/screens.h"
 #include "window_fixture.h"
 
 class RunTest : public QObject {
@@ -29,6 +34,9 @@ private slots:
     void commPaneGainsOneLinePerPass();
     void commPaneKeepsTheLastThousandLines();
     void unpacedRunDeliversEventsBetweenSteps();
+    void unpacedSliceKeepsEveryPassLine_data();
+    void unpacedSliceKeepsEveryPassLine();
+    void unpacedClickReachesTheInstrument();
     void theRateCountsPassesNotSplashFrames();
     void closingStopsTheInstrument_data();
     void closingStopsTheInstrument();
@@ -211,6 +219,63 @@ void RunTest::unpacedRunDeliversEventsBetweenSteps() {
     QVERIFY(form.measuredRate() > 0.0);
     fx.click(form.Button2);
     QCOMPARE(seq.power, Power::Off);
+}
+
+void RunTest::unpacedSliceKeepsEveryPassLine_data() {
+    QTest::addColumn<int>("passes");
+    QTest::newRow("a few lines after a full pane") << 30;
+    QTest::newRow("more than the pane holds") << 1500;
+    QTest::newRow("more than twice the pane") << 2600;
+}
+
+// The pane takes a slice's lines at its end: every pass's line, in order, and
+// of a long slice the last thousand.
+void RunTest::unpacedSliceKeepsEveryPassLine() {
+    QFETCH(int, passes);
+    TForm1& form = *fx.form;
+    for (int i = 0; i < 995; ++i) form.AppendCommLine("before");
+    // Each frame numbers the line of the pass after it; OFF after `passes`.
+    int presented = 0;
+    connect(&form, &TForm1::framePresented, this, [&] {
+        ++presented;
+        std::snprintf(inst.commLine, sizeof inst.commLine, "%d", presented);
+        if (seq.power == Power::Running && seq.passes + 1 == static_cast<uint64_t>(passes))
+            form.powerOff();
+    });
+    form.setPace(0);
+    fx.click(form.Button1);
+    form.runSlice(600000);
+    QCOMPARE(seq.power, Power::Off);
+    QCOMPARE(seq.passes, static_cast<uint64_t>(passes));
+
+    const QStringList lines = form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 1000);
+    const int kept = std::min(passes, 1000);
+    for (int i = 0; i < 1000 - kept; ++i) QCOMPARE(lines[i], QStringLiteral("before"));
+    // Pass k carries the number of the frame before it: 80 splash frames, k - 1 passes.
+    for (int i = 0; i < kept; ++i) {
+        const int pass = passes - kept + 1 + i;
+        QCOMPARE(lines[1000 - kept + i], QString::number(80 + pass - 1));
+    }
+    QCOMPARE(form.Memo1->verticalScrollBar()->value(), form.Memo1->verticalScrollBar()->maximum());
+}
+
+void RunTest::unpacedClickReachesTheInstrument() {
+    TForm1& form = *fx.form;
+    form.show();
+    form.setPace(0);
+    fx.click(form.Button1);
+    QTRY_VERIFY_WITH_TIMEOUT(seq.power == Power::Running && seq.passes >= 10, 20000);
+    QVERIFY(inst.currentScreen == ScreenMain);
+    // Queued as a window system's click is: only a turn of the event loop delivers it.
+    const QPoint centre = form.Image6->rect().center();
+    QCoreApplication::postEvent(
+        form.Image6,
+        new QMouseEvent(QEvent::MouseButtonPress, centre, form.Image6->mapToGlobal(centre),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QVERIFY(inst.currentScreen == ScreenMain);
+    QTRY_VERIFY(inst.currentScreen == ScreenFlightInfo);
+    QVERIFY(stepTimer().isActive());
 }
 
 void RunTest::theRateCountsPassesNotSplashFrames() {

@@ -2,6 +2,7 @@
 // instrument never paints, and the lamp's two colours.
 #include <QSet>
 #include <cstring>
+#include <random>
 
 #include "app/widgets.h"
 #include "window_fixture.h"
@@ -17,6 +18,8 @@ private slots:
     void dotsPaintAsTwoByTwoBlocks_data();
     void dotsPaintAsTwoByTwoBlocks();
     void everyFrameRepaintsEveryDot();
+    void fastPaintingEqualsDotByDot_data();
+    void fastPaintingEqualsDotByDot();
     void panelShowsAtTheUnpaintedEdges();
     void lampShowsBrightAndDark();
 
@@ -85,6 +88,74 @@ void ViewTest::everyFrameRepaintsEveryDot() {
         for (int x = 0; x < 228; ++x)
             if (view().pixel(x, y) != kLcdBackground)
                 QFAIL(qPrintable(QStringLiteral("dot left dark at (%1,%2)").arg(x).arg(y)));
+}
+
+namespace {
+QByteArray Frame(uint8_t fill) { return QByteArray(kFrameBytes, static_cast<char>(fill)); }
+
+// Every byte of the frame from `byteOf(page, column)`.
+template <typename F>
+QByteArray FrameOf(F byteOf) {
+    QByteArray frame = Frame(0);
+    for (int page = 0; page < 8; ++page)
+        for (int x = 0; x < kLcdWidth; ++x)
+            frame[page * kLcdWidth + x] = static_cast<char>(byteOf(page, x));
+    return frame;
+}
+}  // namespace
+
+void ViewTest::fastPaintingEqualsDotByDot_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("all clear") << Frame(0x00);
+    QTest::newRow("all dark") << Frame(0xff);
+    QByteArray corners = Frame(0);
+    corners[0] = 0x01;
+    corners[113] = 0x01;
+    corners[798] = static_cast<char>(0x80);
+    corners[911] = static_cast<char>(0x80);
+    QTest::newRow("the four corner dots") << corners;
+    // Columns 111 to 113 straddle the last group of eight and the two left over.
+    for (const int column : {0, 7, 8, 103, 104, 111, 112, 113})
+        QTest::addRow("column %d dark", column)
+            << FrameOf([column](int, int x) { return x == column ? 0xff : 0x00; });
+    QTest::newRow("page edges: rows 7 and 8, 55 and 56")
+        << FrameOf([](int page, int) { return page == 0 || page == 6 ? 0x80 : 0x01; });
+    QTest::newRow("checkerboard") << FrameOf(
+        [](int page, int x) { return (x + page) % 2 ? 0x55 : 0xaa; });
+    QTest::newRow("one dot a row, moving right")
+        << FrameOf([](int page, int x) { return x % 8 == page ? 1 << (x / 8 % 8) : 0; });
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        std::mt19937 random(seed);
+        QByteArray frame = Frame(0);
+        for (char& byte : frame) byte = static_cast<char>(random() & 0xff);
+        QTest::addRow("random %u", seed) << frame;
+    }
+}
+
+void ViewTest::fastPaintingEqualsDotByDot() {
+    QFETCH(QByteArray, frame);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(frame.constData());
+    // Over the frame's negative, so a dot the fast painting skips shows.
+    QByteArray negative = frame;
+    for (char& byte : negative) byte = static_cast<char>(~byte);
+    LcdView& fast = *fx.form->Image1;
+    fast.presentFrame(reinterpret_cast<const uint8_t*>(negative.constData()));
+    fast.presentFrame(bytes);
+    LcdView literal(nullptr);
+    literal.presentFrameDotByDot(bytes);
+
+    const QImage& got = fast.picture();
+    const QImage& want = literal.picture();
+    QCOMPARE(got.size(), want.size());
+    QCOMPARE(got.format(), want.format());
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("view pixel (%1,%2) is %3, dot by dot %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(got.pixel(x, y), 8, 16)
+                                     .arg(want.pixel(x, y), 8, 16)));
 }
 
 void ViewTest::panelShowsAtTheUnpaintedEdges() {

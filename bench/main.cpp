@@ -1,0 +1,3 @@
+#include "summary.h"
+
+int main(int argc, char** argv) { return RunBenchmarksWithSummaries(argc, argv); }
