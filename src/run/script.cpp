@@ -10,6 +10,7 @@
 #include "core/sequence.h"
 #include "core/state.h"
 #include "lcd/lcd.h"
+#include "run/fly_commands.h"
 #include "run/frame_diff.h"
 #include "run/frame_io.h"
 #include "run/pacing.h"
@@ -51,6 +52,7 @@ struct Line {
     int x = 0, y = 0, dot = 0;    // expect-pixel
     bool state = false;           // dump: state rather than frame
     std::string path;             // files, resolved; "" for standard output
+    FlyRequest fly;               // altitude, airspeed, fly
 
     std::string Where() const { return script->name + ":" + std::to_string(number) + ": "; }
 };
@@ -190,6 +192,24 @@ bool CheckRun(Line& line, std::string& error) {
     return line.args.size() < 2 || ParseRange(line.args[1], "pace", 1, kMaxPace, line.pace, error);
 }
 
+bool CheckAltitude(Line& line, std::string& error) {
+    return ParseMoveNow(Quantity::Altitude, line.args, line.fly, error);
+}
+
+bool CheckAirspeed(Line& line, std::string& error) {
+    return ParseMoveNow(Quantity::Airspeed, line.args, line.fly, error);
+}
+
+bool CheckFly(Line& line, std::string& error) {
+    if (!ParseFly(line.args, line.fly, error)) return false;
+    Line timing = line;
+    timing.args = line.fly.timing;
+    if (!CheckRun(timing, error)) return false;
+    line.ms = timing.ms;
+    line.pace = timing.pace;
+    return true;
+}
+
 bool CheckSet(Line& line, std::string& error) {
     if (!ResolveProbe(line.args[0], line.probe, error)) return false;
     if (line.probe.field == nullptr) {
@@ -304,8 +324,10 @@ Outcome ActPass(Runner& r, const Line& line) {
 }
 
 // Ticks and steps in time order, a tick first when both fall on one instant.
-Outcome ActRun(Runner& r, const Line& line) {
-    const int64_t endUs = r.nowUs + line.ms * 1000;
+// `beforeStep`, when given, hears the time of each step first.
+void AdvanceTime(Runner& r, int64_t ms, int64_t pace,
+                 const std::function<void(int64_t atUs)>& beforeStep) {
+    const int64_t endUs = r.nowUs + ms * 1000;
     for (;;) {
         if (seq.power == Power::Off) r.schedule.active = false;
         const int64_t tickUs = NextTickAfter(r.nowUs);
@@ -317,11 +339,41 @@ Outcome ActRun(Runner& r, const Line& line) {
         if (tickUs <= stepUs) {
             Timer1Timer();
         } else {
+            if (beforeStep) beforeStep(atUs);
             InstrumentStep();
-            r.schedule.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : line.pace);
+            r.schedule.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : pace);
         }
     }
     r.nowUs = endUs;
+}
+
+Outcome ActRun(Runner& r, const Line& line) {
+    AdvanceTime(r, line.ms, line.pace, nullptr);
+    return Outcome::Done;
+}
+
+// A value beyond reach is no error: the slider goes to the nearest, and the
+// line says so, also when the run is quiet.
+Glide StartGlideNoting(Runner& r, const Line& line, int64_t durationUs) {
+    const Glide glide = StartGlide(line.fly, durationUs);
+    for (const std::string& note : glide.notes) r.err << line.Where() << note << '\n';
+    return glide;
+}
+
+Outcome ActMoveNow(Runner& r, const Line& line) {
+    FollowGlide(StartGlideNoting(r, line, 0), 0, r.host);
+    return Outcome::Done;
+}
+
+// The sliders follow the glide before every step, and stand on its end
+// when the time is up, whether or not a step fell on that instant.
+Outcome ActFly(Runner& r, const Line& line) {
+    const int64_t durationUs = line.ms * 1000;
+    const Glide glide = StartGlideNoting(r, line, durationUs);
+    const int64_t startUs = r.nowUs;
+    AdvanceTime(r, line.ms, line.pace,
+                [&](int64_t atUs) { FollowGlide(glide, atUs - startUs, r.host); });
+    FollowGlide(glide, durationUs, r.host);
     return Outcome::Done;
 }
 
@@ -488,6 +540,12 @@ const Command kCommands[] = {
     {"pass", 0, 1, "pass [N]", "finish the splash, then N main-loop passes", CheckCount, ActPass},
     {"run", 1, 2, "run DURATION [PACE]", "time passes: 65s, 1500ms; PACE passes/s (10)", CheckRun,
      ActRun},
+    {"altitude", 1, 1, "altitude X", "move the slider to read X now: 3000ft, 900m", CheckAltitude,
+     ActMoveNow},
+    {"airspeed", 1, 1, "airspeed Y", "move the slider to read Y now: 95kt, 110mph, 180km/h",
+     CheckAirspeed, ActMoveNow},
+    {"fly", 1, 7, "fly WHAT over DURATION [PACE]",
+     "glide, as run passes time; WHAT: altitude X, airspeed Y or both", CheckFly, ActFly},
     {"set", 2, 2, "set FIELD VALUE", "store into an instrument field", CheckSet, ActSet},
     {"expect", 3, 3, "expect FIELD OP VALUE", "compare; OP: == != < <= > >=", CheckExpect,
      ActExpect},
