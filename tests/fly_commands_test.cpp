@@ -93,6 +93,26 @@ TEST(FlyCommands, MoveNowPutsTheSliderWhereTheInstrumentReadsTheValue) {
     }
 }
 
+// What is asked for is what the instrument shows once it has settled,
+// whichever filter smooths the speed and whichever side the slider comes from.
+TEST(FlyCommands, TheSpeedAskedForIsShownUnderEveryFilterFromBelowAndAbove) {
+    const char* const speeds[] = {"45kt", "95kt", "16mph", "122mph", "180km/h", "397km/h"};
+    for (const char* filter : {"0", "1", "2"})
+        for (const char* from : {"0", "4096"})
+            for (const char* speed : speeds) {
+                const std::string unit = std::string(speed).find("kt") != std::string::npos   ? "2"
+                                         : std::string(speed).find("km") != std::string::npos ? "1"
+                                                                                              : "0";
+                const std::string script = "on\npass\nset asiFilter " + std::string(filter) +
+                                           "\nset asiUnit " + unit + "\nslider asi " + from +
+                                           "\nrun 10s\nairspeed " + speed +
+                                           "\nrun 20s\ndump state\n";
+                const RunResult r = RunText(script);
+                ASSERT_EQ(r.status, kExitPassed) << script << r.err;
+                EXPECT_EQ(Dumped(r.out, "airspeed"), std::stoll(speed)) << script;
+            }
+}
+
 // Time passes as `run` passes it; the glide is linear in mph, so the air
 // distance, the sum of the speeds of every pass, is half what the end speed
 // would have given all along (below 16 mph the nearest reading is 0 or 16:
@@ -121,7 +141,7 @@ TEST(FlyCommands, AGlideEndsOnItsTargetWithoutSteps) {
     const RunResult r = RunText("on\npass\noff\nfly airspeed 100mph over 5s\ndump state\n");
     ASSERT_EQ(r.status, kExitPassed) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(Dumped(r.out, "asiSlider"), 667);
+    EXPECT_EQ(Dumped(r.out, "asiSlider"), 668);  // 667 is the lowest of 100 mph; FAST takes 668
     EXPECT_EQ(Dumped(r.out, "passes"), 1);
     const RunResult before = RunText("airspeed 100mph\n");
     EXPECT_EQ(before.err,
@@ -133,7 +153,7 @@ TEST(FlyCommands, ValuesBeyondReachGoToTheNearestAndSaySoEvenWhenQuiet) {
         "on\npass\nairspeed 300kt\nfly altitude 60000ft over 1s\npass\nexpect airspeed > 0\n");
     EXPECT_EQ(r.status, kExitPassed) << r.err;
     EXPECT_EQ(r.err,
-              "t1.qtr:3: airspeed 300 kt is out of reach: 214 kt (slider 4068) is the nearest\n"
+              "t1.qtr:3: airspeed 300 kt is out of reach: 214 kt (slider 4069) is the nearest\n"
               "t1.qtr:4: altitude 60000 ft is out of reach: 50860 ft (slider 0) is the nearest\n");
 }
 

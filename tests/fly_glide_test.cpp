@@ -121,25 +121,26 @@ TEST_F(FlyGlideTest, AtOnceIsTheEndOfAGlideOfNoTime) {
 }
 
 // 1000 counts read 122 mph, and so do 993 to 1008: a slider that already
-// reads the value is left alone.
+// reads the value is left alone; one that moves goes to 994, which FAST
+// (the default filter) holds at 122 from below too.
 TEST_F(FlyGlideTest, ASliderThatReadsTheValueStays) {
     const Glide g = PlanGlide(std::nullopt, RealValue{Quantity::Airspeed, 122, 0}, {3200, 1000}, 0);
     EXPECT_EQ(GlideAt(g, 0).asi, 1000);
     const Glide moved =
         PlanGlide(std::nullopt, RealValue{Quantity::Airspeed, 122, 0}, {3200, 1100}, 0);
-    EXPECT_EQ(GlideAt(moved, 0).asi, 993);
+    EXPECT_EQ(GlideAt(moved, 0).asi, 994);
 }
 
 TEST_F(FlyGlideTest, ValuesBeyondReachGoToTheNearestWithANote) {
     const Glide g = PlanGlide(Feet(60000), Knots(300), {3200, 1000}, 10000000);
     ASSERT_EQ(g.notes.size(), 2u);
     EXPECT_EQ(g.notes[0], "altitude 60000 ft is out of reach: 50860 ft (slider 0) is the nearest");
-    EXPECT_EQ(g.notes[1], "airspeed 300 kt is out of reach: 214 kt (slider 4068) is the nearest");
+    EXPECT_EQ(g.notes[1], "airspeed 300 kt is out of reach: 214 kt (slider 4069) is the nearest");
     EXPECT_EQ(g.altTo, 50860);
     EXPECT_EQ(g.asiTo, 214);
     const SliderCounts end = GlideAt(g, 10000000);
     EXPECT_EQ(end.alt, 0);
-    EXPECT_EQ(end.asi, 4068);
+    EXPECT_EQ(end.asi, 4069);
 }
 
 // With true airspeed the speed depends on the altitude: the glide aims the

@@ -99,17 +99,23 @@ protected:
 };
 
 // The nearest reading to every value a search can be asked for, by brute
-// force over a table of all 4097 readings, and what the search answers.
+// force over a table of all 4097 readings, and what the search answers: the
+// lowest count that reads it, or with `second` the next one when it reads
+// the same (and the lowest is not 0).
 void CheckEveryWantedValue(const std::vector<int64_t>& readings,
                            Aim (*aim)(double wanted, void* context), void* context,
-                           const std::string& what) {
+                           const std::string& what, bool second = false) {
     // The lowest count of each reading, whatever order the readings come in.
     std::map<int64_t, int32_t> first;
     for (int32_t c = 0; c <= kSliderMax; ++c) first.emplace(readings[c], c);
+    const auto countOf = [&](int64_t reading) {
+        const int32_t c = first.at(reading);
+        return second && c > 0 && c < kSliderMax && readings[c + 1] == reading ? c + 1 : c;
+    };
     const auto expect = [&](double wanted, int64_t reading, bool outOfReach) {
         const Aim a = aim(wanted, context);
         ASSERT_EQ(a.reading, reading) << what << ", wanted " << wanted;
-        ASSERT_EQ(a.count, first.at(reading)) << what << ", wanted " << wanted;
+        ASSERT_EQ(a.count, countOf(reading)) << what << ", wanted " << wanted;
         ASSERT_EQ(a.outOfReach, outOfReach) << what << ", wanted " << wanted;
     };
     // Each reading itself, then the values between two neighbours: nearer to
@@ -148,22 +154,25 @@ TEST_F(FlyInverseTest, AltitudeSearchFindsTheNearestReadingOverEveryCount) {
 }
 
 TEST_F(FlyInverseTest, AirspeedSearchFindsTheNearestReadingOverEveryCount) {
-    for (const AsiSettings& s : kAsiTable) {
-        Apply(s);
-        std::vector<int64_t> readings;
-        for (int32_t c = 0; c <= kSliderMax; ++c)
-            readings.push_back(SettledAirspeed(c, s.unit, s.altCount));
-        // The search relies on it: more pitot counts, never less speed.
-        for (int32_t c = 1; c <= kSliderMax; ++c)
-            ASSERT_GE(readings[c], readings[c - 1]) << s.what << ", count " << c;
-        CheckEveryWantedValue(
-            readings,
-            [](double wanted, void* row) {
-                const auto* r = static_cast<const AsiSettings*>(row);
-                return AimAirspeed(wanted, r->unit, r->altCount);
-            },
-            const_cast<AsiSettings*>(&s), s.what);
-    }
+    for (const AsiSettings& s : kAsiTable)
+        for (uint8_t filter : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+            Apply(s);
+            inst.asiFilter = filter;
+            std::vector<int64_t> readings;
+            for (int32_t c = 0; c <= kSliderMax; ++c)
+                readings.push_back(SettledAirspeed(c, s.unit, s.altCount));
+            // The search relies on it: more pitot counts, never less speed.
+            for (int32_t c = 1; c <= kSliderMax; ++c)
+                ASSERT_GE(readings[c], readings[c - 1]) << s.what << ", count " << c;
+            CheckEveryWantedValue(
+                readings,
+                [](double wanted, void* row) {
+                    const auto* r = static_cast<const AsiSettings*>(row);
+                    return AimAirspeed(wanted, r->unit, r->altCount);
+                },
+                const_cast<AsiSettings*>(&s),
+                s.what + std::string(", filter ") + std::to_string(filter), filter != 0);
+        }
 }
 
 // The settled reading is where the live chain ends up when the slider comes
@@ -228,6 +237,13 @@ TEST_F(FlyInverseTest, ReadingAndSearchingLeaveTheLiveStateAsItWas) {
 TEST_F(FlyInverseTest, KnownFiguresMapBackToTheirCounts) {
     LoadDefaultSettings();
     ResetCalibration();
+    inst.asiFilter = 0;
+    const Aim fast = [] {
+        inst.asiFilter = 1;
+        const Aim a = AimAirspeed(122, 0, 3200);
+        inst.asiFilter = 0;
+        return a;
+    }();
     const struct {
         const char* what;
         Aim aim;
@@ -241,6 +257,8 @@ TEST_F(FlyInverseTest, KnownFiguresMapBackToTheirCounts) {
         {"122 mph", AimAirspeed(122, 0, 3200), 993, 122},
         {"106 kt", AimAirspeed(106, 2, 3200), 993, 106},
         {"196 km/h", AimAirspeed(196, 1, 3200), 993, 196},
+        // FAST rests one count under a slider approached from below.
+        {"122 mph under FAST", fast, 994, 122},
         // Below 16 mph the instrument reads 0; 18 counts read 16.
         {"7 mph", AimAirspeed(7, 0, 3200), 0, 0},
         {"9 mph", AimAirspeed(9, 0, 3200), 18, 16},

@@ -113,12 +113,19 @@ Aim AimAltitude(double wanted, uint8_t altUnit) {
 }
 
 Aim AimAirspeed(double wanted, uint8_t asiUnit, int32_t altCount) {
+    const bool smoothed = inst.asiFilter == 1 || inst.asiFilter == 2;
     Scratch scratch;
     ReadAltitude(altCount, 0);
+    const auto read = [asiUnit](int32_t count) { return int64_t{ReadAirspeed(count, asiUnit)}; };
     // Every step of the chain keeps the order of the counts, the true-airspeed
     // correction too: it adds (altitudeFt / 100) x 175 / 100000 of the speed,
     // toward zero, so while that share is above -1 one more mph never reads
     // less, and from -1 down (about -57000 ft) every speed reads 0.
-    return NearestMonotone(
-        wanted, [asiUnit](int32_t count) { return int64_t{ReadAirspeed(count, asiUnit)}; }, 1);
+    Aim aim = NearestMonotone(wanted, read, 1);
+    // FAST and SLOW round down: coming up to a steady count they rest one
+    // count under it, so the lowest count of a run that reads alike would
+    // show the reading below. The next one reads the same from either side.
+    if (smoothed && aim.count > 0 && aim.count < kSliderMax && read(aim.count + 1) == aim.reading)
+        ++aim.count;
+    return aim;
 }

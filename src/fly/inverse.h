@@ -34,4 +34,9 @@ struct Aim {
 // The count whose settled reading is nearest to `wanted`; between two equally
 // near, the lower count. A value beyond reach gets the nearest end.
 Aim AimAltitude(double wanted, uint8_t altUnit);
+
+// The same for the airspeed, with one exception: under the FAST and SLOW
+// filters a slider approached from below settles one count under, so of a
+// run of counts that read alike the second is taken, which reads the same
+// from either side (the lowest stays when it is 0 or alone).
 Aim AimAirspeed(double wanted, uint8_t asiUnit, int32_t altCount);
