@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "app/face.h"
+#include "app/fly_readout.h"
 #include "app/pace.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
@@ -74,6 +75,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
 
     createControls();
     createStatusBar();
+    new SliderReadout(this);
     arrangeTabOrder();
     createInput();
 
