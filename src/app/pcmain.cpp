@@ -19,6 +19,7 @@
 
 #include "app/face.h"
 #include "app/fly_readout.h"
+#include "app/lcd_window.h"
 #include "app/pace.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
@@ -284,6 +285,8 @@ void TForm1::centreByFrame() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     haltInstrument();
+    // It keeps its place and looks for the next run as it closes.
+    if (lcdWindow_) lcdWindow_->close();
     event->accept();
 }
 

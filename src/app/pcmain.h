@@ -10,6 +10,7 @@
 
 class ClickArea;
 class KeyHelpWindow;
+class LcdWindow;
 class QAction;
 class QMenu;
 class Lamp;
@@ -57,6 +58,11 @@ public:
     void showKeyHelp();
     void showAbout();
     void openUserGuide();
+    // The LCD on its own, big; made when first asked for, null until then.
+    LcdWindow* lcdWindow() const { return lcdWindow_; }
+    void showLcdWindow();
+    // The wheel over the face, the LCD or the LCD window turns the knob.
+    void turnKnobByWheel(const QWheelEvent& event);
 
     // Host
     void AppendCommLine(const char* line) override;
@@ -109,6 +115,7 @@ public:
     QAction* CalibrateAction;
     QAction* KeyFastAction;
     QAction* KeyHelpAction;
+    QAction* LcdWindowAction;
 
 signals:
     // After every frame painted into the LCD view (splash frames and passes):
@@ -134,7 +141,6 @@ private:
     void createInput();
     void createContextMenu();
     bool overFaceOrLcd(QPoint position) const;
-    void turnKnobByWheel(const QWheelEvent& event);
     void arrangeTabOrder();
     void scheduleNextStep();
     void updateRate();
@@ -155,6 +161,7 @@ private:
     QMenu* contextMenu_ = nullptr;
     QAction* helpSection_ = nullptr;
     KeyHelpWindow* keyHelp_ = nullptr;
+    LcdWindow* lcdWindow_ = nullptr;
 };
 
 // The one window of the program; null when none exists.
