@@ -15,13 +15,13 @@ int DarkDots() {
 
 struct PixelCase {
     uint8_t x, y;
-    int byte;      // -1: off screen, nothing changes
+    int byte;  // -1: off screen, nothing changes
     uint8_t mask;
 };
 
 const PixelCase kPixels[] = {
-    {0, 0, 0, 0x01},     {0, 7, 0, 0x80},     {0, 8, 114, 0x01},  {5, 9, 119, 0x02},
-    {113, 63, 911, 0x80}, {114, 0, -1, 0},    {0, 64, -1, 0},     {255, 255, -1, 0},
+    {0, 0, 0, 0x01},      {0, 7, 0, 0x80}, {0, 8, 114, 0x01}, {5, 9, 119, 0x02},
+    {113, 63, 911, 0x80}, {114, 0, -1, 0}, {0, 64, -1, 0},    {255, 255, -1, 0},
 };
 
 }  // namespace

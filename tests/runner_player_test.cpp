@@ -57,16 +57,20 @@ Played Play(const ScriptSource& script, int64_t sliceUs, int64_t budget) {
 }
 
 ScriptSource Scenario(const std::string& name) {
-    ScriptSource s{name, QTR5_SCENARIOS_DIR, {}};
+    // Golden frames lie beside the script, also in a subfolder.
+    const std::string path = std::string(QTR5_SCENARIOS_DIR) + "/" + name;
+    ScriptSource s{name, path.substr(0, path.rfind('/')), {}};
     std::string why;
-    EXPECT_TRUE(ReadWholeFile(std::string(QTR5_SCENARIOS_DIR) + "/" + name, s.text, why)) << why;
+    EXPECT_TRUE(ReadWholeFile(path, s.text, why)) << why;
     return s;
 }
 
 TEST(ScenarioPlayer, PlayedInSlicesItGivesWhatItGivesInOneGo) {
     const char* const scenarios[] = {"run_pacing.qtr",        "menu_timeout.qtr",
                                      "on_while_running.qtr",  "flight-minute.qtr",
-                                     "sensor-alarm-lamp.qtr", "off_during_splash.qtr"};
+                                     "sensor-alarm-lamp.qtr", "off_during_splash.qtr",
+                                     // a glide keeps its plan across pieces
+                                     "flights/circuit.qtr",   "flights/qnh.qtr"};
     // Slices of simulated time and event budgets as a slow or busy window gives them.
     const struct {
         int64_t sliceUs, budget;

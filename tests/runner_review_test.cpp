@@ -146,9 +146,8 @@ TEST_F(RunnerReviewTest, ReportListsEachFailureWithItsFramePictures) {
     EXPECT_EQ(r.status, kExitFailed) << r.err;
     const std::string page = Read(report + "/index.html");
     EXPECT_NE(page.find("3 expectations failed"), std::string::npos) << page;
-    for (const char* line :
-         {":2</code> frame differs from", ":3</code> expected qnh == 1, found 0",
-          ":4</code> no golden frame"})
+    for (const char* line : {":2</code> frame differs from", ":3</code> expected qnh == 1, found 0",
+                             ":4</code> no golden frame"})
         EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
     for (const char* file : {"01-expected.png", "01-actual.png", "01-diff.png", "02-actual.png"}) {
         EXPECT_NE(page.find(std::string("src=\"") + file + "\""), std::string::npos) << file;

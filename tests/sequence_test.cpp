@@ -1,9 +1,10 @@
+#include "core/sequence.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/sequence.h"
 #include "core/state.h"
 #include "fake_host.h"
 #include "screens/screens.h"
@@ -54,8 +55,8 @@ TEST_F(SequenceTest, APassRunsItsStepsInOrder) {
     PowerOnThroughSplash();
     host.recordTrace = true;
     InstrumentStep();
-    const std::vector<std::string> want = {"comm", "calibrate", "lamp dark", "keyfast", "hide",
-                                           "present", "show", "pump"};
+    const std::vector<std::string> want = {"comm", "calibrate", "lamp dark", "keyfast",
+                                           "hide", "present",   "show",      "pump"};
     EXPECT_EQ(host.trace, want);
 }
 
@@ -203,8 +204,11 @@ TEST(Handlers, AKeyWaitsAloneAndEveryKeyReloadsTheTimeOut) {
     struct Click {
         void (*handler)();
         uint8_t code;
-    } const clicks[] = {{Image5Click, KeyEnter}, {Button3Click, KeyKnobCw}, {Button4Click, KeyKnobCcw},
-                        {Image3Click, KeyLeft},  {Image6Click, KeyRight}};
+    } const clicks[] = {{Image5Click, KeyEnter},
+                        {Button3Click, KeyKnobCw},
+                        {Button4Click, KeyKnobCcw},
+                        {Image3Click, KeyLeft},
+                        {Image6Click, KeyRight}};
     for (const Click& c : clicks) {
         inst.pendingKey = 0;
         c.handler();

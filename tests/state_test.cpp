@@ -1,3 +1,5 @@
+#include "core/state.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 
 #include "core/fields.h"
 #include "core/sequence.h"
-#include "core/state.h"
 #include "fake_host.h"
 #include "screens/screens.h"
 
@@ -15,7 +16,8 @@ using StateTest = InstrumentTest;
 TEST_F(StateTest, EveryFieldIsZeroBeforeTheFirstPowerOn) {
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldInfo& f = kFields[i];
-        for (std::size_t k = 0; k < f.count; ++k) EXPECT_EQ(ReadField(f, k), 0) << f.name << "[" << k << "]";
+        for (std::size_t k = 0; k < f.count; ++k)
+            EXPECT_EQ(ReadField(f, k), 0) << f.name << "[" << k << "]";
     }
     EXPECT_EQ(inst.currentScreen, nullptr);
     EXPECT_EQ(inst.returnScreen, nullptr);
@@ -32,14 +34,17 @@ TEST_F(StateTest, PowerOnLoadsDefaultsAndResetsCalibration) {
         const char* field;
         int64_t value;
     } const defaults[] = {
-        {"contrast", 37},        {"backlight", 1},        {"qnh", 1013250},     {"altUnit", 0},
-        {"qnhUnit", 0},          {"asiTas", 0},           {"lowAlarmSpeed", 30}, {"lowAlarmOn", 1},
-        {"highAlarmSpeed", 80},  {"highAlarmOn", 1},      {"asiFilter", 1},     {"asiUnit", 0},
-        {"distZeroAuto", 0},     {"hourFractDecimal", 0}, {"takeoffSpeed", 30}, {"flightAutoDetect", 0},
-        {"altitudeOnTop", 0},    {"altCalOffset", 0},     {"asiCalPercent", 100}, {"asiZero", 0},
-        {"pendingKey", 0},       {"inFlight", 0},         {"distanceSum", 0},
+        {"contrast", 37},        {"backlight", 1},        {"qnh", 1013250},
+        {"altUnit", 0},          {"qnhUnit", 0},          {"asiTas", 0},
+        {"lowAlarmSpeed", 30},   {"lowAlarmOn", 1},       {"highAlarmSpeed", 80},
+        {"highAlarmOn", 1},      {"asiFilter", 1},        {"asiUnit", 0},
+        {"distZeroAuto", 0},     {"hourFractDecimal", 0}, {"takeoffSpeed", 30},
+        {"flightAutoDetect", 0}, {"altitudeOnTop", 0},    {"altCalOffset", 0},
+        {"asiCalPercent", 100},  {"asiZero", 0},          {"pendingKey", 0},
+        {"inFlight", 0},         {"distanceSum", 0},
     };
-    for (const Expect& e : defaults) EXPECT_EQ(ReadField(*FindField(e.field), 0), e.value) << e.field;
+    for (const Expect& e : defaults)
+        EXPECT_EQ(ReadField(*FindField(e.field), 0), e.value) << e.field;
 }
 
 TEST_F(StateTest, LoadDefaultSettingsLeavesCalibrationAlone) {
@@ -96,10 +101,11 @@ TEST(Fields, WriteRefusesValuesThatDoNotFitTheType) {
         int64_t value;
         bool fits;
     } const cases[] = {
-        {"menuItem", 255, true},       {"menuItem", 256, false},         {"menuItem", -1, false},
-        {"altCalOffset", -128, true},  {"altCalOffset", 128, false},     {"qnh", 4294967295, true},
-        {"qnh", 4294967296, false},    {"altitude", -2147483648, true},  {"altitude", 2147483648, false},
-        {"currentScreen", 0, false},
+        {"menuItem", 255, true},         {"menuItem", 256, false},
+        {"menuItem", -1, false},         {"altCalOffset", -128, true},
+        {"altCalOffset", 128, false},    {"qnh", 4294967295, true},
+        {"qnh", 4294967296, false},      {"altitude", -2147483648, true},
+        {"altitude", 2147483648, false}, {"currentScreen", 0, false},
     };
     for (const Case& c : cases) {
         const FieldInfo* f = FindField(c.field);

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "app/face.h"
+#include "app/fly_readout.h"
 #include "app/lcd_window.h"
 #include "app/pace.h"
 #include "app/pictures.h"
@@ -82,6 +83,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
 
     createControls();
     createStatusBar();
+    new SliderReadout(this);
     arrangeTabOrder();
     createInput();
     pictures_ = new Pictures(this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "core/sequence.h"
 #include "core/state.h"
 #include "lcd/lcd.h"
+#include "run/fly_commands.h"
 #include "run/frame_diff.h"
 #include "run/frame_io.h"
 #include "run/pacing.h"
@@ -53,6 +55,7 @@ struct Line {
     int x = 0, y = 0, dot = 0;    // expect-pixel
     bool state = false;           // dump: state rather than frame
     std::string path;             // files, resolved; "" for standard output
+    FlyRequest fly;               // altitude, airspeed, fly
 
     std::string Where() const { return script->name + ":" + std::to_string(number) + ": "; }
 };
@@ -75,7 +78,9 @@ struct Runner {
     bool started = false;
     int64_t left = 0;     // tick, step: events still to come
     uint64_t target = 0;  // pass: the pass count to reach
-    int64_t endUs = 0;    // run: when it ends
+    int64_t endUs = 0;    // run, fly: when it ends
+    Glide glide;              // fly: the plan, from the values read at its start
+    int64_t glideStartUs = 0;
 
     Runner(ScenarioHost& h, const RunOptions& o, std::ostream& os, std::ostream& es)
         : options(o), out(os), err(es), host(h) {}
@@ -197,6 +202,24 @@ bool CheckRun(Line& line, std::string& error) {
     }
     line.pace = kDefaultPace;
     return line.args.size() < 2 || ParseRange(line.args[1], "pace", 1, kMaxPace, line.pace, error);
+}
+
+bool CheckAltitude(Line& line, std::string& error) {
+    return ParseMoveNow(Quantity::Altitude, line.args, line.fly, error);
+}
+
+bool CheckAirspeed(Line& line, std::string& error) {
+    return ParseMoveNow(Quantity::Airspeed, line.args, line.fly, error);
+}
+
+bool CheckFly(Line& line, std::string& error) {
+    if (!ParseFly(line.args, line.fly, error)) return false;
+    Line timing = line;
+    timing.args = line.fly.timing;
+    if (!CheckRun(timing, error)) return false;
+    line.ms = timing.ms;
+    line.pace = timing.pace;
+    return true;
 }
 
 bool CheckSet(Line& line, std::string& error) {
@@ -337,8 +360,10 @@ Outcome ActPass(Runner& r, const Line& line) {
 }
 
 // Ticks and steps in time order, a tick first when both fall on one instant.
-// A player fed with real time stops at untilUs and comes back for the rest.
-Outcome ActRun(Runner& r, const Line& line) {
+// A player fed with real time stops at untilUs and comes back for the rest;
+// `beforeStep`, when given, hears the time of each step first.
+Outcome AdvanceTime(Runner& r, const Line& line,
+                    const std::function<void(int64_t atUs)>& beforeStep) {
     if (!r.started) r.endUs = r.nowUs + line.ms * 1000;
     r.started = true;
     const int64_t limitUs = std::min(r.endUs, r.untilUs);
@@ -354,6 +379,7 @@ Outcome ActRun(Runner& r, const Line& line) {
         if (tickUs <= stepUs) {
             r.host.Tick();
         } else {
+            if (beforeStep) beforeStep(atUs);
             r.host.Step();
             r.schedule.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : line.pace);
         }
@@ -361,6 +387,36 @@ Outcome ActRun(Runner& r, const Line& line) {
     // Nothing falls between the last event and the limit: the clock moves on to it.
     r.nowUs = std::max(r.nowUs, limitUs);
     return r.nowUs == r.endUs ? Outcome::Done : Outcome::Pending;
+}
+
+Outcome ActRun(Runner& r, const Line& line) { return AdvanceTime(r, line, nullptr); }
+
+// A value beyond reach is no error: the slider goes to the nearest, and the
+// line says so, also when the run is quiet.
+Glide StartGlideNoting(Runner& r, const Line& line, int64_t durationUs) {
+    const Glide glide = StartGlide(line.fly, durationUs);
+    for (const std::string& note : glide.notes) r.err << line.Where() << note << '\n';
+    return glide;
+}
+
+Outcome ActMoveNow(Runner& r, const Line& line) {
+    FollowGlide(StartGlideNoting(r, line, 0), 0, r.host);
+    return Outcome::Done;
+}
+
+// The sliders follow the glide before every step, and stand on its end
+// when the time is up, whether or not a step fell on that instant. A glide
+// played in pieces keeps its plan and its start between them.
+Outcome ActFly(Runner& r, const Line& line) {
+    const int64_t durationUs = line.ms * 1000;
+    if (!r.started) {
+        r.glide = StartGlideNoting(r, line, durationUs);
+        r.glideStartUs = r.nowUs;
+    }
+    const Outcome outcome = AdvanceTime(
+        r, line, [&r](int64_t atUs) { FollowGlide(r.glide, atUs - r.glideStartUs, r.host); });
+    if (outcome == Outcome::Done) FollowGlide(r.glide, durationUs, r.host);
+    return outcome;
 }
 
 Outcome ActSet(Runner&, const Line& line) {
@@ -543,6 +599,12 @@ const Command kCommands[] = {
     {"pass", 0, 1, "pass [N]", "finish the splash, then N main-loop passes", CheckCount, ActPass},
     {"run", 1, 2, "run DURATION [PACE]", "time passes: 65s, 1500ms; PACE passes/s (10)", CheckRun,
      ActRun},
+    {"altitude", 1, 1, "altitude X", "move the slider to read X now: 3000ft, 900m", CheckAltitude,
+     ActMoveNow},
+    {"airspeed", 1, 1, "airspeed Y", "move the slider to read Y now: 95kt, 110mph, 180km/h",
+     CheckAirspeed, ActMoveNow},
+    {"fly", 1, 7, "fly WHAT over DURATION [PACE]",
+     "glide, as run passes time; WHAT: altitude X, airspeed Y or both", CheckFly, ActFly},
     {"set", 2, 2, "set FIELD VALUE", "store into an instrument field", CheckSet, ActSet},
     {"expect", 3, 3, "expect FIELD OP VALUE", "compare; OP: == != < <= > >=", CheckExpect,
      ActExpect},

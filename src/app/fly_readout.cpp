@@ -1,0 +1,37 @@
+#include "app/fly_readout.h"
+
+#include <QSlider>
+#include <QStatusBar>
+
+#include "app/pcmain.h"
+#include "core/state.h"
+#include "fly/inverse.h"
+#include "fly/units.h"
+
+SliderReadout::SliderReadout(TForm1* form) : QLabel(form->StatusBar1), form_(form) {
+    setObjectName(QStringLiteral("SliderReadout"));
+    setToolTip(QStringLiteral("What the sliders read once the instrument has settled"));
+    form->StatusBar1->addWidget(this);
+    connect(form->TrackBar1, &QSlider::valueChanged, this, &SliderReadout::refresh);
+    connect(form->TrackBar2, &QSlider::valueChanged, this, &SliderReadout::refresh);
+    connect(form, &TForm1::framePresented, this, &SliderReadout::refresh);
+    refresh();
+}
+
+QString SliderReadout::textFor(int altCount, int asiCount) {
+    // The QNH is 0 only until the first ON loads the settings.
+    if (inst.qnh == 0) return {};
+    const int32_t altitude = SettledAltitude(altCount, inst.altUnit);
+    const uint32_t airspeed = SettledAirspeed(asiCount, inst.asiUnit, altCount);
+    const uint8_t asiUnit = inst.asiUnit <= 2 ? inst.asiUnit : 0;
+    return QStringLiteral("sliders: %1 %2, %3 %4")
+        .arg(altitude)
+        .arg(QString::fromLatin1(UnitName(Quantity::Altitude, inst.altUnit == 1 ? 1 : 0)))
+        .arg(airspeed)
+        .arg(QString::fromLatin1(UnitName(Quantity::Airspeed, asiUnit)));
+}
+
+void SliderReadout::refresh() {
+    const QString text = textFor(form_->TrackBar2->value(), form_->TrackBar1->value());
+    if (text != this->text()) setText(text);
+}

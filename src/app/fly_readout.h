@@ -1,0 +1,26 @@
+// The status bar's reading of the sliders in real units: what the instrument
+// shows, once settled, with the sliders where they stand and the present
+// settings and display units.
+#pragma once
+
+#include <QLabel>
+
+class TForm1;
+
+class SliderReadout : public QLabel {
+    Q_OBJECT
+
+public:
+    // Joins the form's status bar, beside the pace box, and follows the
+    // sliders and every frame (a setting changed on a screen shows at once).
+    explicit SliderReadout(TForm1* form);
+
+    // "sliders: 1100 ft, 122 mph"; empty before the first ON, when no setting is loaded.
+    static QString textFor(int altCount, int asiCount);
+
+public slots:
+    void refresh();
+
+private:
+    TForm1* form_;
+};

@@ -1,0 +1,85 @@
+// The status bar reads the sliders in real units: the display's units, the
+// settled reading, following the sliders and the settings.
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QStatusBar>
+
+#include "window_fixture.h"
+
+class ReadoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { fx.start(); }
+    void cleanup() { fx.finish(); }
+
+    void emptyUntilTheSettingsAreLoaded();
+    void readsTheSlidersInTheDisplayUnits_data();
+    void readsTheSlidersInTheDisplayUnits();
+    void theOriginalStatusBarStays();
+
+private:
+    WindowFixture fx;
+    QLabel* readout() { return fx.form->findChild<QLabel*>(QStringLiteral("SliderReadout")); }
+};
+
+void ReadoutTest::emptyUntilTheSettingsAreLoaded() {
+    QVERIFY(readout() != nullptr);
+    fx.form->TrackBar2->setValue(3200);
+    QCOMPARE(readout()->text(), QString());
+    fx.powerOnToMainLoop();
+    QCOMPARE(readout()->text(), QStringLiteral("sliders: 1100 ft, 0 mph"));
+}
+
+void ReadoutTest::readsTheSlidersInTheDisplayUnits_data() {
+    QTest::addColumn<int>("alt");
+    QTest::addColumn<int>("asi");
+    QTest::addColumn<int>("altUnit");
+    QTest::addColumn<int>("asiUnit");
+    QTest::addColumn<int>("tas");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("feet and mph") << 3200 << 1000 << 0 << 0 << 0 << "sliders: 1100 ft, 122 mph";
+    QTest::newRow("metres and knots") << 3200 << 1000 << 1 << 2 << 0 << "sliders: 335 m, 106 kt";
+    QTest::newRow("km/h") << 2048 << 1000 << 0 << 1 << 0 << "sliders: 11348 ft, 196 km/h";
+    // TAS at the altitude of the altitude slider: 122 + 122 x 113 x 175 / 10^5.
+    QTest::newRow("TAS at 11348 ft") << 2048 << 1000 << 0 << 0 << 1 << "sliders: 11348 ft, 146 mph";
+    QTest::newRow("the ends") << 0 << 4096 << 0 << 0 << 0 << "sliders: 50860 ft, 247 mph";
+}
+
+// The filter is still on its way: the readout shows where it will settle.
+void ReadoutTest::readsTheSlidersInTheDisplayUnits() {
+    QFETCH(int, alt);
+    QFETCH(int, asi);
+    QFETCH(int, altUnit);
+    QFETCH(int, asiUnit);
+    QFETCH(int, tas);
+    QFETCH(QString, text);
+    fx.powerOnToMainLoop();
+    inst.altUnit = static_cast<uint8_t>(altUnit);
+    inst.asiUnit = static_cast<uint8_t>(asiUnit);
+    inst.asiTas = static_cast<uint8_t>(tas);
+    fx.form->TrackBar2->setValue(alt);
+    fx.form->TrackBar1->setValue(asi);
+    QCOMPARE(readout()->text(), text);
+    const InstrumentState before = inst;
+    fx.steps(1);
+    QVERIFY(inst.airspeed != before.airspeed);  // still on its way
+    QCOMPARE(readout()->text(), text);
+}
+
+void ReadoutTest::theOriginalStatusBarStays() {
+    QCOMPARE(fx.form->StatusBar1->geometry(), QRect(0, 385, 621, 19));
+    QVERIFY(fx.form->PaceBox->isVisibleTo(fx.form.get()));
+    QVERIFY(fx.form->RateLabel->isVisibleTo(fx.form.get()));
+    QVERIFY(readout()->isVisibleTo(fx.form.get()));
+    // The readout follows a setting changed on the instrument's screens.
+    fx.powerOnToMainLoop();
+    fx.form->TrackBar2->setValue(3200);
+    inst.altUnit = 1;
+    fx.steps(1);
+    QVERIFY(readout()->text().startsWith(QStringLiteral("sliders: 335 m,")));
+}
+
+QTEST_MAIN(ReadoutTest)
+#include "readout_test.moc"
