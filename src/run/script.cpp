@@ -79,7 +79,7 @@ struct Runner {
     int64_t left = 0;     // tick, step: events still to come
     uint64_t target = 0;  // pass: the pass count to reach
     int64_t endUs = 0;    // run, fly: when it ends
-    Glide glide;              // fly: the plan, from the values read at its start
+    Glide glide;          // fly: the plan, from the values read at its start
     int64_t glideStartUs = 0;
 
     Runner(ScenarioHost& h, const RunOptions& o, std::ostream& os, std::ostream& es)
