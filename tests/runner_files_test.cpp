@@ -200,7 +200,10 @@ TEST(RunnerDump, StateJsonListsEveryFieldInRecordOrderWithItsOwnType) {
 
     std::size_t at = 0;
     for (int i = 0; i < kFieldCount; ++i) {
-        const std::size_t next = json.find("\"" + std::string(kFields[i].name) + "\": ", at);
+        std::string key = "\"";  // appended: GCC 12 at -O3 sees a false overlap in "\"" + ...
+        key += kFields[i].name;
+        key += "\": ";
+        const std::size_t next = json.find(key, at);
         ASSERT_NE(next, std::string::npos) << kFields[i].name << " in order";
         at = next;
     }
