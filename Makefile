@@ -1,11 +1,12 @@
-# One command each: `make test` builds and runs every test, in the plain and
-# the sanitizer build; `make run` opens the simulator window.
-.PHONY: test test-dev test-asan run build deps format bench pictures atlas
+# One command each: `make test` builds and runs every test, in the plain, the
+# sanitizer, the clang and the optimised build; `make run` opens the simulator
+# window; `make deb` makes the Debian package.
+.PHONY: test test-dev test-asan test-clang test-release run build deps format bench pictures atlas icons deb
 
 deps:
 	@scripts/install-deps.sh
 
-test: deps test-dev test-asan
+test: deps test-dev test-asan test-clang test-release
 
 test-dev:
 	cmake --preset dev
@@ -16,6 +17,27 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+test-clang:
+	cmake --preset clang
+	cmake --build --preset clang
+	ctest --preset clang
+
+# What a packager builds, here with warnings as errors: -O3 finds other ones.
+test-release:
+	cmake --preset release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	cmake --build --preset release
+	ctest --preset release
+
+deb: deps
+	cmake --preset release
+	cmake --build --preset release
+	cpack --preset release
+
+# Draws the icon's PNG sizes in packaging/icons again from its SVG.
+icons: deps
+	cmake --preset dev
+	cmake --build --preset dev --target icons
 
 build: deps
 	cmake --preset dev
