@@ -1,12 +1,13 @@
 # One command each: `make test` builds and runs every test, in the plain, the
-# sanitizer, the clang and the optimised build; `make run` opens the simulator
-# window; `make deb` makes the Debian package.
-.PHONY: test test-dev test-asan test-clang test-release run build deps format bench pictures atlas icons deb
+# sanitizer, the clang and the optimised build, and fuzzes the scenario reader
+# for a minute; `make run` opens the simulator window; `make deb` makes the
+# Debian package.
+.PHONY: test test-dev test-asan test-clang test-release test-fuzz run build deps format bench pictures atlas icons deb
 
 deps:
 	@scripts/install-deps.sh
 
-test: deps test-dev test-asan test-clang test-release
+test: deps test-dev test-asan test-clang test-release test-fuzz
 
 test-dev:
 	cmake --preset dev
@@ -38,6 +39,17 @@ deb: deps
 icons: deps
 	cmake --preset dev
 	cmake --build --preset dev --target icons
+
+# A minute of the scenario reader under libFuzzer, seeded from the scenarios
+# and the runner cases; any finding stops it with a crash-* file in build/fuzz.
+test-fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	rm -rf build/fuzz/corpus build/fuzz/seeds
+	mkdir -p build/fuzz/corpus build/fuzz/seeds
+	cp scenarios/*.qtr tests/runner/*.qtr build/fuzz/seeds/
+	build/fuzz/fuzz/qtr5-fuzz-script -seed=1 -max_total_time=60 -max_len=4096 -timeout=10 \
+	    -artifact_prefix=build/fuzz/ build/fuzz/corpus build/fuzz/seeds
 
 build: deps
 	cmake --preset dev

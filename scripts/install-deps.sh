@@ -2,9 +2,10 @@
 # Installs the Debian packages the build needs, only those missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev qt6-base-dev)
-# The clang build, the icon's drawing tool, and checking the installed files and the .deb.
-packages+=(clang-14 qt6-svg-dev desktop-file-utils appstream dpkg-dev file)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libgif-dev qt6-base-dev
+          clang-14 libclang-rt-14-dev nlohmann-json3-dev)
+# The icon's drawing tool, and checking the installed files and the .deb.
+packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file)
 [ "${1:-}" = "--window" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core)
 
 missing=()

@@ -11,8 +11,9 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "drawing the pictures failed:\n${err}")
 endif()
 
-# The window's screenshot is taken of the window, not drawn from frames.
-set(not_drawn docs/images/window.png)
+# The windows' screenshots are taken of the windows, not drawn from frames.
+file(GLOB lcd_window_shots RELATIVE ${SOURCE} ${SOURCE}/docs/images/lcd-window*.png)
+set(not_drawn docs/images/window.png ${lcd_window_shots})
 file(GLOB_RECURSE committed RELATIVE ${SOURCE} ${SOURCE}/docs/images/*.png)
 file(GLOB_RECURSE drawn RELATIVE ${scratch} ${scratch}/docs/images/*.png)
 set(problems "")

@@ -19,6 +19,7 @@
 
 #include "app/face.h"
 #include "app/key_help_window.h"
+#include "app/lcd_window.h"
 #include "app/pcmain.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
@@ -170,6 +171,11 @@ void TForm1::createInput() {
                                  KeysOf(KnobCwAction) + wheel.arg(QStringLiteral("down")),
                                  KeysOf(KnobCcwAction) + wheel.arg(QStringLiteral("up"))});
     createContextMenu();
+
+    LcdWindowAction = MakeAction(this, "LcdWindowAction", QStringLiteral("LCD window"),
+                                 {QKeySequence(Qt::CTRL | Qt::Key_D)});
+    connect(LcdWindowAction, &QAction::triggered, this, &TForm1::showLcdWindow);
+    addMenuSection(QStringLiteral("View"), {LcdWindowAction});
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -256,6 +262,13 @@ void TForm1::showKeyHelp() {
     }
     keyHelp_->show();
     keyHelp_->raise();
+}
+
+void TForm1::showLcdWindow() {
+    if (lcdWindow_ == nullptr) lcdWindow_ = new LcdWindow(this);
+    lcdWindow_->show();
+    lcdWindow_->raise();
+    lcdWindow_->activateWindow();
 }
 
 void TForm1::showAbout() {

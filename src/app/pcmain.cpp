@@ -18,7 +18,10 @@
 #include <QTimer>
 
 #include "app/face.h"
+#include "app/lcd_window.h"
 #include "app/pace.h"
+#include "app/pictures.h"
+#include "app/snapshot_ui.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
 #include "core/state.h"
@@ -76,6 +79,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
     createStatusBar();
     arrangeTabOrder();
     createInput();
+    pictures_ = new Pictures(this);
 
     StepTimer = new QTimer(this);
     StepTimer->setObjectName(QStringLiteral("StepTimer"));
@@ -93,6 +97,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
     connect(rateTimer_, &QTimer::timeout, this, &TForm1::updateRate);
     rateTimer_->start(1000);
     rateClock_.start();
+
+    new SnapshotUi(this);
 
     SetHost(this);
     Form1 = this;
@@ -282,6 +288,8 @@ void TForm1::centreByFrame() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     haltInstrument();
+    // It keeps its place and looks for the next run as it closes.
+    if (lcdWindow_) lcdWindow_->close();
     event->accept();
 }
 
@@ -311,6 +319,7 @@ void TForm1::AppendCommLine(const char* line) {
     if (commStarted_ || !Memo1->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(QString::fromLatin1(line));
     commStarted_ = true;
+    ++commLinesAppended;
     if (followEnd) bar->setValue(bar->maximum());
 }
 

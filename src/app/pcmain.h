@@ -10,11 +10,13 @@
 
 class ClickArea;
 class KeyHelpWindow;
+class LcdWindow;
 class QAction;
 class QMenu;
 class Lamp;
 class LcdView;
 class Panel;
+class Pictures;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -57,6 +59,13 @@ public:
     void showKeyHelp();
     void showAbout();
     void openUserGuide();
+    // The clipboard, PNG files, screenshots and GIF recordings.
+    Pictures* pictures() const { return pictures_; }
+    // The LCD on its own, big; made when first asked for, null until then.
+    LcdWindow* lcdWindow() const { return lcdWindow_; }
+    void showLcdWindow();
+    // The wheel over the face, the LCD or the LCD window turns the knob.
+    void turnKnobByWheel(const QWheelEvent& event);
 
     // Host
     void AppendCommLine(const char* line) override;
@@ -66,6 +75,10 @@ public:
     void SetViewVisible(bool visible) override;
     void PresentFrame() override;
     void PumpMessages() override {}  // Qt's event loop runs between steps
+
+    // Lines appended to the communication pane since the window opened; a
+    // loaded snapshot sets it.
+    uint64_t commLinesAppended = 0;
 
     // Controls, in creation order: later ones lie on top.
     QLabel* Image2;
@@ -109,6 +122,7 @@ public:
     QAction* CalibrateAction;
     QAction* KeyFastAction;
     QAction* KeyHelpAction;
+    QAction* LcdWindowAction;
 
 signals:
     // After every frame painted into the LCD view (splash frames and passes):
@@ -134,7 +148,6 @@ private:
     void createInput();
     void createContextMenu();
     bool overFaceOrLcd(QPoint position) const;
-    void turnKnobByWheel(const QWheelEvent& event);
     void arrangeTabOrder();
     void scheduleNextStep();
     void updateRate();
@@ -155,6 +168,8 @@ private:
     QMenu* contextMenu_ = nullptr;
     QAction* helpSection_ = nullptr;
     KeyHelpWindow* keyHelp_ = nullptr;
+    Pictures* pictures_ = nullptr;
+    LcdWindow* lcdWindow_ = nullptr;
 };
 
 // The one window of the program; null when none exists.

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "app/lcd_window_layout.h"
 #include "app/pace.h"
 
 namespace {
 const QString kPaceKey = QStringLiteral("window/pace");
-}
+const QString kLcdGeometryKey = QStringLiteral("lcd/geometry");
+const QString kLcdScaleKey = QStringLiteral("lcd/scale");
+const QString kLcdLookKey = QStringLiteral("lcd/look");
+const QString kLcdDotGapKey = QStringLiteral("lcd/dotGap");
+}  // namespace
 
 int SavedPace(QSettings& settings, int fallback) {
     bool ok = false;
@@ -17,6 +22,28 @@ int SavedPace(QSettings& settings, int fallback) {
 }
 
 void SavePace(QSettings& settings, int pace) { settings.setValue(kPaceKey, pace); }
+
+LcdWindowSettings SavedLcdWindow(QSettings& settings) {
+    LcdWindowSettings lcd;
+    const QVariant geometry = settings.value(kLcdGeometryKey);
+    if (geometry.typeId() == QMetaType::QByteArray) lcd.geometry = geometry.toByteArray();
+    bool ok = false;
+    const int scale = settings.value(kLcdScaleKey).toInt(&ok);
+    if (ok && scale >= 1 && scale <= kLcdMaxScale) lcd.scale = scale;
+    const int look = FindLcdLook(settings.value(kLcdLookKey).toString().toStdString());
+    if (look >= 0) lcd.look = look;
+    // Only the words a settings file writes for a bool; "1" or "yes" are damage.
+    const QString gap = settings.value(kLcdDotGapKey).toString();
+    lcd.dotGap = gap == QStringLiteral("true");
+    return lcd;
+}
+
+void SaveLcdWindow(QSettings& settings, const LcdWindowSettings& lcd) {
+    settings.setValue(kLcdGeometryKey, lcd.geometry);
+    settings.setValue(kLcdScaleKey, lcd.scale);
+    settings.setValue(kLcdLookKey, QString::fromLatin1(kLcdLooks[lcd.look].key));
+    settings.setValue(kLcdDotGapKey, lcd.dotGap);
+}
 
 void ResetSettings(QSettings& settings) {
     settings.clear();

@@ -3,6 +3,8 @@
 
 #include <QSettings>
 
+#include "app/lcd_window_layout.h"
+
 // Where the program keeps them; other windows use the same store.
 inline constexpr const char* kSettingsOrganisation = "qtr5";
 inline constexpr const char* kSettingsApplication = "qtr5";
@@ -11,5 +13,15 @@ inline constexpr const char* kSettingsApplication = "qtr5";
 // pace the window offers.
 int SavedPace(QSettings& settings, int fallback);
 void SavePace(QSettings& settings, int pace);
+// The LCD window's place, size and looks. A value that is missing or that
+// the window cannot use reads as the default.
+struct LcdWindowSettings {
+    QByteArray geometry;           // from QWidget::saveGeometry; empty when none was saved
+    int scale = kLcdDefaultScale;  // used when no geometry was saved
+    int look = 0;                  // index into kLcdLooks
+    bool dotGap = false;
+};
+LcdWindowSettings SavedLcdWindow(QSettings& settings);
+void SaveLcdWindow(QSettings& settings, const LcdWindowSettings& lcd);
 // Forgets everything the program keeps.
 void ResetSettings(QSettings& settings);

@@ -125,7 +125,9 @@ bool ResolveProbe(const std::string& name, Probe& probe, std::string& error) {
             digits.size() > 9 ? std::numeric_limits<std::size_t>::max() : std::stoul(digits);
         indexed = true;
     }
-    const FieldInfo* field = FindField(base.c_str());
+    // The tables are looked up as C strings: a zero byte would cut the name short.
+    const FieldInfo* field =
+        base.find('\0') == std::string::npos ? FindField(base.c_str()) : nullptr;
     if (field == nullptr) {
         error = "unknown field '" + Excerpt(base) + "'";
         return false;
@@ -197,13 +199,16 @@ bool ParseInteger(const std::string& token, int64_t& value, bool* tooLarge) {
     return true;
 }
 
-std::string Excerpt(const std::string& token) {
+namespace {
+// Control characters and broken UTF-8 escaped (\n, \xNN), a byte-order mark
+// named; `quoted` also escapes " and \ as a string in a script is written.
+std::string Escaped(const std::string& token, std::size_t limit, bool quoted) {
     static const char kBom[] = "\xEF\xBB\xBF";
     static const char kHex[] = "0123456789ABCDEF";
     std::string s;
     std::size_t shown = 0, at = 0;
     while (at < token.size()) {
-        if (shown == kExcerptLength) return s + "...";
+        if (shown == limit) return s + "...";
         const auto c = static_cast<unsigned char>(token[at]);
         // A whole UTF-8 sequence is shown as it is; anything else escaped.
         std::size_t n = c < 0x80                ? 1
@@ -218,6 +223,9 @@ std::string Excerpt(const std::string& token) {
         if (token.compare(at, 3, kBom) == 0) {
             s += "<byte-order mark>";
             n = 3;
+        } else if (quoted && (c == '"' || c == '\\')) {
+            s += '\\';
+            s += static_cast<char>(c);
         } else if (c == '\n') {
             s += "\\n";
         } else if (c == '\t') {
@@ -237,6 +245,9 @@ std::string Excerpt(const std::string& token) {
     }
     return s;
 }
+}  // namespace
+
+std::string Excerpt(const std::string& token) { return Escaped(token, kExcerptLength, false); }
 
 bool ParseValue(const Probe& probe, const std::string& token, Value& value, std::string& error) {
     value = Value{};
@@ -263,10 +274,16 @@ bool ParseValue(const Probe& probe, const std::string& token, Value& value, std:
                     " bytes, not " + std::to_string(token.size());
             return false;
         }
+        if (probe.field && token.find('\0') != std::string::npos) {
+            error = probe.name + " ends at its first zero byte, so it cannot hold '" +
+                    Excerpt(token) + "'";
+            return false;
+        }
         value.text = token;
         return true;
     case ValueKind::Screen:
-        if (token != "null" && ScreenByName(token.c_str()) == nullptr) {
+        if (token != "null" &&
+            (token.find('\0') != std::string::npos || ScreenByName(token.c_str()) == nullptr)) {
             error = "unknown screen '" + Excerpt(token) + "'";
             return false;
         }
@@ -324,14 +341,8 @@ void WriteProbe(const Probe& probe, const Value& value) {
 std::string FormatValue(const Value& value) {
     switch (value.kind) {
     case ValueKind::Number: return std::to_string(value.number);
-    case ValueKind::Text: {
-        std::string s = "\"";
-        for (char c : value.text) {
-            if (c == '"' || c == '\\') s += '\\';
-            s += c;
-        }
-        return s + '"';
-    }
+    // Any text a script or the state holds still makes a one-line message.
+    case ValueKind::Text: return '"' + Escaped(value.text, std::string::npos, true) + '"';
     default: return value.text;
     }
 }

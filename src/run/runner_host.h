@@ -6,22 +6,14 @@
 #include <string>
 
 #include "core/host.h"
+#include "snapshot/snapshot.h"
 
 enum class Slider : uint8_t { Asi, Alt };
 
-class RunnerHost : public Host {
+// The modelled controls are a snapshot's host part (lamp, pane line count,
+// sliders, labels, boxes, view), at program start as the window is created.
+class RunnerHost : public Host, public HostModel {
 public:
-    // Program start, as the window is created.
-    bool lampBright = true;
-    uint64_t commLines = 0;
-    int32_t asiSlider = 1;
-    int32_t altSlider = 1;
-    std::string asiLabel = "0";
-    std::string altLabel = "0";
-    bool calibrate = false;
-    bool keyFast = false;
-    bool viewVisible = true;
-
     // A slider dragged to `position`: its label and its channel follow. As in
     // the window, a slider left where it stands sends no change.
     void MoveSlider(Slider which, int32_t position);

@@ -17,6 +17,7 @@
 #include "run/probe.h"
 #include "run/report.h"
 #include "run/runner_host.h"
+#include "run/state_file.h"
 #include "run/state_json.h"
 
 namespace {
@@ -255,6 +256,16 @@ bool CheckDump(Line& line, std::string& error) {
     return true;
 }
 
+bool CheckStateFile(Line& line, std::string& error) {
+    if (line.args[0] != "state") {
+        error =
+            line.command->name + std::string(" what? 'state', not '") + Excerpt(line.args[0]) + "'";
+        return false;
+    }
+    line.path = ResolvePath(line, line.args[1]);
+    return true;
+}
+
 // ---- Actions.
 
 Outcome ActOn(Runner& r, const Line&) {
@@ -472,6 +483,18 @@ Outcome ActDump(Runner& r, const Line& line) {
     return Outcome::Done;
 }
 
+Outcome ActSaveState(Runner& r, const Line& line) {
+    std::string error;
+    if (!SaveStateFile(line.path, r.host, r.nowUs, r.schedule, error)) return r.Error(line, error);
+    return Outcome::Done;
+}
+
+Outcome ActLoadState(Runner& r, const Line& line) {
+    std::string error;
+    if (!LoadStateFile(line.path, r.host, r.nowUs, r.schedule, error)) return r.Error(line, error);
+    return Outcome::Done;
+}
+
 Outcome ActEcho(Runner& r, const Line& line) {
     r.out << line.rest << '\n' << std::flush;
     return Outcome::Done;
@@ -496,6 +519,10 @@ const Command kCommands[] = {
      CheckFrame, ActFrame},
     {"dump", 1, 2, "dump state|frame [FILE]", "state: JSON; frame: .pbm, .png or - (text)",
      CheckDump, ActDump},
+    {"save", 2, 2, "save state FILE", "the whole run as a snapshot (JSON)", CheckStateFile,
+     ActSaveState},
+    {"load", 2, 2, "load state FILE", "go on exactly where a snapshot left off", CheckStateFile,
+     ActLoadState},
     {"echo", 0, -1, "echo TEXT", "print TEXT", nullptr, ActEcho},
 };
 

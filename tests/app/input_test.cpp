@@ -337,7 +337,10 @@ void InputTest::contextMenuOnFaceAndLcdOnly() {
 
 void InputTest::contextMenuListsEveryShortcut() {
     TForm1& form = *fx.form;
-    const QList<QAction*> listed = form.contextMenu()->actions();
+    // Submenus list theirs too.
+    QList<QAction*> listed = form.contextMenu()->actions();
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        if (const QMenu* sub = listed[i]->menu()) listed += sub->actions();
     for (QAction* action : form.actions()) {
         QVERIFY2(listed.contains(action), qPrintable(action->text()));
         QVERIFY2(!action->shortcuts().isEmpty(), qPrintable(action->text()));

@@ -1,0 +1,94 @@
+// Pictures and recordings: the LCD to the clipboard, to PNG files at a whole
+// scale and to animated GIFs, and a picture of the whole window. The LCD's
+// pictures come from the frame buffer, never from the widget.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "record/gif.h"
+#include "record/timeline.h"
+
+class QAction;
+class QDateTime;
+class QLabel;
+class QSettings;
+class QTimer;
+class TForm1;
+
+// The LCD frame with each dot a scale x scale block in the view's colours.
+QImage LcdImage(const uint8_t* frameBuffer, int scale);
+
+// A name in folder that no file has yet: qtr5-YYYYMMDD-HHMMSS.suffix, or
+// with -2, -3 ... before the suffix when that is taken.
+QString UniqueFileName(const QString& folder, const QDateTime& when, const QString& suffix);
+
+// The folder the last picture went into; the user's pictures folder at first,
+// or fallback where there is none.
+QString SavedPicturesFolder(QSettings& settings, const QString& fallback);
+void SavePicturesFolder(QSettings& settings, const QString& folder);
+
+class Pictures : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int64_t kHistoryMs = 30000;
+    // The clipboard and the GIFs show the LCD as the window does.
+    static constexpr int kClipboardScale = 2;
+    static constexpr int kGifScale = 2;
+    static constexpr int kScales[] = {1, 2, 4, 8};
+
+    explicit Pictures(TForm1* form);
+
+    // Milliseconds on the clock that times recordings; tests give their own.
+    void setClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+
+    // The ways without questions, which the menu's dialogs end in: each
+    // answers an empty string when done, else what went wrong.
+    void copyLcd();
+    QString saveLcd(const QString& path, int scale);
+    QString saveWindow(const QString& path);
+    bool recording() const { return recording_; }
+    void startRecording();
+    // Milliseconds since the recording started; 0 when none runs.
+    int64_t recordedMs() const;
+    // Ends the recording: its frames, the last one lasting until now.
+    std::vector<ShownFrame> stopRecording();
+    // The frames of the last kHistoryMs, the last one lasting until now.
+    std::vector<ShownFrame> lastSeconds() const;
+    QString saveGif(const QString& path, const std::vector<ShownFrame>& frames);
+
+    QAction* CopyAction;
+    QAction* SaveLcdActions[std::size(kScales)];
+    QAction* ScreenshotAction;
+    QAction* RecordAction;
+    QAction* HistoryAction;
+    // In the status bar while a recording runs.
+    QLabel* RecordLabel;
+
+private:
+    void frameShown();
+    void updateIndicator();
+    void askSaveLcd(int scale);
+    void askSaveWindow();
+    void toggleRecording();
+    void askSaveHistory();
+    // Asks for a file until one is written or the user gives up.
+    void askAndWrite(const QString& title, const QString& suffix, const QString& filter,
+                     const std::function<QString(const QString&)>& write);
+    QAction* makeAction(const char* name, const QString& text, const QKeySequence& key);
+
+    TForm1* form_;
+    QElapsedTimer elapsed_;
+    std::function<int64_t()> clock_;
+    FrameTimeline history_{kHistoryMs};
+    FrameTimeline recorder_;
+    bool recording_ = false;
+    int64_t recordStartMs_ = 0;
+    QTimer* indicatorTimer_;
+};
