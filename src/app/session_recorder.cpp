@@ -21,9 +21,9 @@
 
 SessionRecorder::SessionRecorder(TForm1* form) : QObject(form), form_(form) {
     connect(form, &TForm1::keyGiven, this, [this](KeyCode code) {
-        if (const char* word = KeyWord(code)) event(std::string("key ") + word);
+        if (const char* word = KeyWord(code)) recordEvent(std::string("key ") + word);
     });
-    connect(form, &TForm1::powerPressed, this, [this](bool on) { event(on ? "on" : "off"); });
+    connect(form, &TForm1::powerPressed, this, [this](bool on) { recordEvent(on ? "on" : "off"); });
     connect(form, &TForm1::stepRan, this, [this] {
         if (recording()) write(writer_.Step());
     });
@@ -33,13 +33,14 @@ SessionRecorder::SessionRecorder(TForm1* form) : QObject(form), form_(form) {
     const std::pair<QSlider*, const char*> sliders[] = {{form->TrackBar1, "slider asi "},
                                                         {form->TrackBar2, "slider alt "}};
     for (const auto& [slider, command] : sliders)
-        connect(slider, &QSlider::valueChanged, this,
-                [this, command](int position) { event(command + std::to_string(position)); });
+        connect(slider, &QSlider::valueChanged, this, [this, word = command](int position) {
+            recordEvent(word + std::to_string(position));
+        });
     const std::pair<QCheckBox*, const char*> boxes[] = {{form->CheckBox2, "box calibrate "},
                                                         {form->CheckBox3, "box keyfast "}};
     for (const auto& [box, command] : boxes)
-        connect(box, &QCheckBox::toggled, this, [this, command](bool ticked) {
-            event(std::string(command) + (ticked ? "on" : "off"));
+        connect(box, &QCheckBox::toggled, this, [this, word = command](bool ticked) {
+            recordEvent(std::string(word) + (ticked ? "on" : "off"));
         });
     // The runs gathered so far reach the file now and then, not only at the
     // next event, so a crash loses at most a second.
@@ -113,7 +114,7 @@ bool SessionRecorder::complete(QString& error) {
     return true;
 }
 
-void SessionRecorder::event(const std::string& command) {
+void SessionRecorder::recordEvent(const std::string& command) {
     if (recording()) write(writer_.Event(command));
 }
 

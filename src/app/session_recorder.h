@@ -40,7 +40,7 @@ signals:
 
 private:
     bool complete(QString& error);
-    void event(const std::string& command);
+    void recordEvent(const std::string& command);
     void write(const std::string& text);
 
     TForm1* form_;
