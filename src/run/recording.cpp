@@ -43,9 +43,12 @@ std::string StartStateCommands(const ScenarioHost& host) {
                                  : v.kind == ValueKind::Screen ? v.text == "null"
                                                                : v.text.empty();
             if (atStart && !channel) continue;
-            s += std::string("set ") + field.name +
-                 (array ? "[" + std::to_string(e) + "]" : std::string()) + " " + FormatValue(v) +
-                 "\n";
+            // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+            // "literal" + std::string.
+            s += "set ";
+            s += field.name;
+            if (array) s.append("[").append(std::to_string(e)).append("]");
+            s.append(" ").append(FormatValue(v)).append("\n");
         }
     }
     return s;
