@@ -238,6 +238,7 @@ TEST(RunnerCommandLine, OptionsScriptsAndStandardInput) {
                           0),
               0u);
     EXPECT_NE(r.out.find("expect-frame FILE.pbm"), std::string::npos);
+    EXPECT_NE(r.out.find("--gif-speed N"), std::string::npos);
 
     EXPECT_EQ(Main({}).status, kExitError);
     r = Main({"--fast", first.c_str()});

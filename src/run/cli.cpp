@@ -5,6 +5,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -20,8 +21,8 @@ namespace {
 
 const char kUsage[] =
     "usage: qtr5-run [--quiet] [--update-goldens] [--report DIR] SCRIPT...\n"
-    "       qtr5-run --gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT...\n"
-    "       qtr5-run --unused-goldens DIR SCRIPT...\n";
+    "       qtr5-run --unused-goldens DIR SCRIPT...\n"
+    "       qtr5-run --gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT...\n";
 
 std::string Help() {
     return std::string(kUsage) +
@@ -222,7 +223,7 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
     RunOptions options;
     std::string reportDir, unusedDir;
     GifRequest gif;
-    std::string gifScale, gifSpeed;
+    std::optional<std::string> gifScale, gifSpeed;
     std::vector<std::string> args;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
@@ -247,7 +248,10 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
                     << kUsage;
                 return kExitError;
             }
-            (a == "--gif" ? gif.path : a == "--gif-scale" ? gifScale : gifSpeed) = argv[++i];
+            if (a == "--gif")
+                gif.path = argv[++i];
+            else
+                (a == "--gif-scale" ? gifScale : gifSpeed) = argv[++i];
         } else if (a == "--help" || a == "-h") {
             out << Help();
             return kExitPassed;
@@ -264,18 +268,18 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
         err << "qtr5-run: standard input (-) can be read only once\n";
         return kExitError;
     }
-    if (gif.path.empty() && (!gifScale.empty() || !gifSpeed.empty())) {
-        err << "qtr5-run: " << (gifScale.empty() ? "--gif-speed" : "--gif-scale")
+    if (gif.path.empty() && (gifScale || gifSpeed)) {
+        err << "qtr5-run: " << (gifScale ? "--gif-scale" : "--gif-speed")
             << " needs --gif FILE.gif\n";
         return kExitError;
     }
-    if (!gifScale.empty() && (!ParseWhole(gifScale, 1, 8, gif.style.scale) ||
-                              (gif.style.scale & (gif.style.scale - 1)) != 0)) {
-        err << "qtr5-run: --gif-scale must be 1, 2, 4 or 8, not " << gifScale << "\n";
+    if (gifScale && (!ParseWhole(*gifScale, 1, 8, gif.style.scale) ||
+                     (gif.style.scale & (gif.style.scale - 1)) != 0)) {
+        err << "qtr5-run: --gif-scale must be 1, 2, 4 or 8, not " << *gifScale << "\n";
         return kExitError;
     }
-    if (!gifSpeed.empty() && !ParseWhole(gifSpeed, 1, 1000, gif.speed)) {
-        err << "qtr5-run: --gif-speed must be a whole number from 1 to 1000, not " << gifSpeed
+    if (gifSpeed && !ParseWhole(*gifSpeed, 1, 1000, gif.speed)) {
+        err << "qtr5-run: --gif-speed must be a whole number from 1 to 1000, not " << *gifSpeed
             << "\n";
         return kExitError;
     }
