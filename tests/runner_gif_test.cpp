@@ -124,6 +124,7 @@ TEST(RunnerGif, BadOptionsAndPathsAreRefusedBeforeAnythingRuns) {
     const std::string gifPath = dir / "s.gif";
     const std::string missing = dir / "none/s.gif";
     const std::string folder = dir / "folder";
+    const std::string here = dir.str();
     struct Case {
         std::vector<const char*> args;
         std::string err;
@@ -158,7 +159,7 @@ TEST(RunnerGif, BadOptionsAndPathsAreRefusedBeforeAnythingRuns) {
         {{"--gif", folder.c_str()}, "qtr5-run: cannot write " + folder + ": it is a directory\n"},
         {{"--gif-scale", "2"}, "qtr5-run: --gif-scale needs --gif FILE.gif\n"},
         {{"--gif-speed", "2"}, "qtr5-run: --gif-speed needs --gif FILE.gif\n"},
-        {{"--gif", gifPath.c_str(), "--unused-goldens", dir.str().c_str()},
+        {{"--gif", gifPath.c_str(), "--unused-goldens", here.c_str()},
          "qtr5-run: --gif and --unused-goldens do not go together: the second runs nothing\n"},
     };
     for (const Case& c : paths) {
