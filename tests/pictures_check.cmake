@@ -1,6 +1,6 @@
 # Fails when a committed picture in docs/images is not what the instrument
 # draws today: draws them all into a scratch tree and compares bytes (the PNG
-# writer is deterministic). `make pictures` draws them again in place.
+# and GIF writers are deterministic). `make pictures` draws them again in place.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(scratch "${WORK}/pictures")
 file(REMOVE_RECURSE "${scratch}")
@@ -11,11 +11,14 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "drawing the pictures failed:\n${err}")
 endif()
 
-# The windows' screenshots are taken of the windows, not drawn from frames.
+# The windows' screenshots and recording are taken of the windows, not drawn
+# from frames.
 file(GLOB lcd_window_shots RELATIVE ${SOURCE} ${SOURCE}/docs/images/lcd-window*.png)
-set(not_drawn docs/images/window.png ${lcd_window_shots})
-file(GLOB_RECURSE committed RELATIVE ${SOURCE} ${SOURCE}/docs/images/*.png)
-file(GLOB_RECURSE drawn RELATIVE ${scratch} ${scratch}/docs/images/*.png)
+set(not_drawn docs/images/window.png docs/images/recording.gif ${lcd_window_shots})
+file(GLOB_RECURSE committed RELATIVE ${SOURCE} ${SOURCE}/docs/images/*.png
+     ${SOURCE}/docs/images/*.gif)
+file(GLOB_RECURSE drawn RELATIVE ${scratch} ${scratch}/docs/images/*.png
+     ${scratch}/docs/images/*.gif)
 set(problems "")
 foreach(png ${committed})
   if(png IN_LIST not_drawn)

@@ -242,6 +242,7 @@ TEST(RunnerCommandLine, OptionsScriptsAndStandardInput) {
                           0),
               0u);
     EXPECT_NE(r.out.find("expect-frame FILE.pbm"), std::string::npos);
+    EXPECT_NE(r.out.find("--gif-speed N"), std::string::npos);
     EXPECT_NE(r.out.find("  --version "), std::string::npos);
     // The version as the build gives it, and nothing runs.
     r = Main({"--version", first.c_str()});

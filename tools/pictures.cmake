@@ -1,6 +1,7 @@
 # Draws every picture of docs/images from the instrument itself: the glyph
 # sheets, the atlas of every screen, and the pictures the runner scripts in
-# docs/images/screens and docs/frames dump, and a difference picture. With OUT other than SOURCE the
+# docs/images/screens and docs/frames dump, a difference picture, and a GIF
+# of each flight in scenarios/flights. With OUT other than SOURCE the
 # scripts are copied there first, so a check can draw into a scratch tree.
 #   cmake -DSOURCE=. -DOUT=. -DRUNNER=... -DATLAS=... -DSHEETS=... -P tools/pictures.cmake
 foreach(var SOURCE OUT RUNNER ATLAS SHEETS)
@@ -46,3 +47,16 @@ if(NOT status EQUAL 1 OR NOT EXISTS "${frames}/frame-diff.diff.png")
 endif()
 file(COPY_FILE "${frames}/frame-diff.diff.png" "${OUT}/docs/images/frame-diff.png")
 file(REMOVE "${frames}/frame-diff.diff.png" "${frames}/frame-diff.actual.pbm")
+
+# The flights as GIFs, dots 2 x 2 and sped up so that each plays in 20 s or
+# less and stays within about 350 KB: a frame closer than 20 ms to the one
+# before merges into it, so a higher speed also means fewer images.
+# NAME SPEED: circuit 87 s of flight, overspeed 28 s, low-speed 69 s,
+# cross-country 9 min 24 s, qnh 18 s.
+set(flight_gifs circuit 8 overspeed 2 low-speed 8 cross-country 32 qnh 2)
+file(MAKE_DIRECTORY "${OUT}/docs/images/flights")
+while(flight_gifs)
+  list(POP_FRONT flight_gifs name speed)
+  draw(${RUNNER} --quiet --gif "${OUT}/docs/images/flights/${name}.gif" --gif-scale 2
+       --gif-speed ${speed} "${SOURCE}/scenarios/flights/${name}.qtr")
+endwhile()

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "record/gif.h"
+#include "record/timeline.h"
 #include "run/frame_io.h"
 #include "run/report.h"
 #include "run/script.h"
@@ -22,7 +26,8 @@ namespace {
 
 const char kUsage[] =
     "usage: qtr5-run [--quiet] [--update-goldens] [--report DIR] SCRIPT...\n"
-    "       qtr5-run --unused-goldens DIR SCRIPT...\n";
+    "       qtr5-run --unused-goldens DIR SCRIPT...\n"
+    "       qtr5-run --gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT...\n";
 
 std::string Help() {
     return std::string(kUsage) +
@@ -36,6 +41,11 @@ std::string Help() {
            "                    missing one) and passes; equal goldens are left alone\n"
            "  --report DIR      writes DIR/index.html: every failure, each failed frame\n"
            "                    as expected, actual and difference pictures\n"
+           "  --gif FILE.gif    writes an animated GIF of every frame shown, each lasting\n"
+           "                    its simulated time, from the first frame to the end\n"
+           "  --gif-scale N     each dot N x N pixels in the GIF: 1, 2 (default), 4 or 8\n"
+           "  --gif-speed N     the GIF plays N times faster than simulated time (1 to\n"
+           "                    1000, default 1); frames shorter than 20 ms then merge\n"
            "  --unused-goldens DIR\n"
            "                    runs nothing: lists the .pbm files in DIR that no\n"
            "                    SCRIPT's expect-frame names; exit 1 if there are any\n"
@@ -156,12 +166,70 @@ int ListUnusedGoldens(const std::string& dir, const std::vector<ScriptSource>& s
     return unused.empty() ? kExitPassed : kExitFailed;
 }
 
+// A whole number from `low` to `high`, nothing else in the text.
+bool ParseWhole(const std::string& text, int low, int high, int& value) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::stoi(text);
+    return value >= low && value <= high;
+}
+
+struct GifRequest {
+    std::string path;
+    GifStyle style;
+    int speed = 1;
+};
+
+// A GIF that cannot be written is refused before a long run is wasted on it.
+bool GifPathUsable(const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (fs::is_directory(path, ec))
+        error = "cannot write " + path + ": it is a directory";
+    else if (!parent.empty() && !fs::is_directory(parent, ec))
+        error = "cannot write " + path + ": no such directory " + parent.string();
+    return error.empty();
+}
+
+// Runs the scripts as `run` does, keeping the frames shown on a clock
+// `speed` times faster, then writes them as a GIF. A run stopped by an error
+// gets no GIF: it would show only part of the story.
+int RunWithGif(const GifRequest& gif, RunOptions options,
+               const std::function<int(const RunOptions&)>& run, std::ostream& err) {
+    FrameTimeline timeline;
+    int64_t endMs = 0;
+    const int64_t usPerMs = 1000 * static_cast<int64_t>(gif.speed);
+    options.frameShown = [&](const uint8_t* frame, int64_t nowUs) {
+        timeline.Present(frame, nowUs / usPerMs);
+    };
+    options.ended = [&](int64_t nowUs) { endMs = nowUs / usPerMs; };
+    const int status = run(options);
+    if (status == kExitError) {
+        err << "qtr5-run: " << gif.path << " not written: the run stopped at an error\n";
+        return status;
+    }
+    if (timeline.Empty()) {
+        err << "qtr5-run: " << gif.path << " not written: no frame was shown (is there an on?)\n";
+        return kExitError;
+    }
+    std::string error;
+    if (!WriteGif(gif.path, timeline.Shown(endMs), gif.style, error)) {
+        err << "qtr5-run: " << error << "\n";
+        return kExitError;
+    }
+    return status;
+}
+
 }  // namespace
 
 int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                std::ostream& err) {
     RunOptions options;
     std::string reportDir, unusedDir;
+    GifRequest gif;
+    std::optional<std::string> gifScale, gifSpeed;
     std::vector<std::string> args;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
@@ -180,6 +248,16 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
                 return kExitError;
             }
             (a == "--report" ? reportDir : unusedDir) = argv[++i];
+        } else if (a == "--gif" || a == "--gif-scale" || a == "--gif-speed") {
+            if (i + 1 == argc) {
+                err << "qtr5-run: " << a << (a == "--gif" ? " needs a FILE\n" : " needs an N\n")
+                    << kUsage;
+                return kExitError;
+            }
+            if (a == "--gif")
+                gif.path = argv[++i];
+            else
+                (a == "--gif-scale" ? gifScale : gifSpeed) = argv[++i];
         } else if (a == "--help" || a == "-h") {
             out << Help();
             return kExitPassed;
@@ -199,6 +277,29 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
         err << "qtr5-run: standard input (-) can be read only once\n";
         return kExitError;
     }
+    if (gif.path.empty() && (gifScale || gifSpeed)) {
+        err << "qtr5-run: " << (gifScale ? "--gif-scale" : "--gif-speed")
+            << " needs --gif FILE.gif\n";
+        return kExitError;
+    }
+    if (gifScale && (!ParseWhole(*gifScale, 1, 8, gif.style.scale) ||
+                     (gif.style.scale & (gif.style.scale - 1)) != 0)) {
+        err << "qtr5-run: --gif-scale must be 1, 2, 4 or 8, not " << *gifScale << "\n";
+        return kExitError;
+    }
+    if (gifSpeed && !ParseWhole(*gifSpeed, 1, 1000, gif.speed)) {
+        err << "qtr5-run: --gif-speed must be a whole number from 1 to 1000, not " << *gifSpeed
+            << "\n";
+        return kExitError;
+    }
+    if (!gif.path.empty() && !unusedDir.empty()) {
+        err << "qtr5-run: --gif and --unused-goldens do not go together: the second runs nothing\n";
+        return kExitError;
+    }
+    if (std::string error; !gif.path.empty() && !GifPathUsable(gif.path, error)) {
+        err << "qtr5-run: " << error << "\n";
+        return kExitError;
+    }
     std::vector<ScriptSource> scripts(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string error;
@@ -208,6 +309,10 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
         }
     }
     if (!unusedDir.empty()) return ListUnusedGoldens(unusedDir, scripts, out, err);
-    if (!reportDir.empty()) return RunWithReport(scripts, options, reportDir, out, err);
-    return RunScripts(scripts, options, out, err);
+    auto run = [&](const RunOptions& o) {
+        return reportDir.empty() ? RunScripts(scripts, o, out, err)
+                                 : RunWithReport(scripts, o, reportDir, out, err);
+    };
+    if (!gif.path.empty()) return RunWithGif(gif, options, run, err);
+    return run(options);
 }

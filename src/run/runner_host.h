@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/host.h"
@@ -44,8 +45,13 @@ public:
     bool KeyFastTicked() override { return keyFast; }
     void SetLamp(bool bright) override { lampBright = bright; }
     void SetViewVisible(bool visible) override { viewVisible = visible; }
-    // The frame stays in inst.frameBuffer; scripts read it from there.
-    void PresentFrame() override {}
+    // The frame stays in inst.frameBuffer; scripts read it from there, and
+    // `presented`, when set, hears of each one as it is shown.
+    void PresentFrame() override {
+        if (presented) presented();
+    }
+    std::function<void()> presented;
+
     // Script events run between steps, as if delivered in this pump.
     void PumpMessages() override {}
 };

@@ -832,8 +832,11 @@ int RunScripts(const std::vector<ScriptSource>& scripts, const RunOptions& optio
     RunnerHost host;
     SetHost(&host);
     ScenarioPlayer player(host, options, out, err);
+    if (options.frameShown)
+        host.presented = [&] { options.frameShown(inst.frameBuffer, player.NowUs()); };
     if (player.Load(scripts)) player.Advance(std::numeric_limits<int64_t>::max());
     SetHost(nullptr);
+    if (options.ended) options.ended(player.NowUs());
     return player.Status();
 }
 

@@ -22,6 +22,10 @@ struct RunOptions {
     // When set, `dump frame FILE.pbm` hands the resolved path and the dots
     // here instead of writing the file.
     std::function<void(const std::string& path, const std::vector<uint8_t>& dots)> frameSink;
+    // When set, RunScripts tells each frame the instrument shows, with the
+    // simulated clock, and the clock once the run ends.
+    std::function<void(const uint8_t* frame, int64_t nowUs)> frameShown;
+    std::function<void(int64_t nowUs)> ended;
 };
 
 struct ScriptSource {
