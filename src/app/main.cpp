@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "app/application.h"
+#include "app/fly_dialog.h"
 #include "app/options.h"
 #include "app/pace.h"
 #include "app/pcmain.h"
@@ -49,6 +50,7 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
     if (options.airspeed >= 0) form.TrackBar1->setValue(options.airspeed);
     auto* scenarios = new ScenarioPlayerUi(&form);
     scenarios->setSpeed(options.speed);
+    new FlyDialog(&form);
     if (!options.play.isEmpty()) {
         if (options.exitAtEnd)
             QObject::connect(scenarios, &ScenarioPlayerUi::finished, &app,
