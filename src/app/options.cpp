@@ -114,6 +114,24 @@ const std::vector<OptionRow>& Rows() {
          }},
         {"exit", nullptr, "close when the scenario ends, with qtr5-run's exit status",
          [](WindowOptions& o, const QString&, QString&) { return o.exitAtEnd = true; }},
+        {"demo", "FILE",
+         "play the scenario FILE over and over, until a key or a click gives the instrument "
+         "to the user",
+         [](WindowOptions& o, const QString& v, QString& e) {
+             if (v.isEmpty()) {
+                 e = QStringLiteral("--demo needs a scenario file");
+                 return false;
+             }
+             if (!o.demo.isEmpty()) {
+                 e = QStringLiteral("one demo at a time: '%1' and '%2'")
+                         .arg(o.demo.left(40), v.left(40));
+                 return false;
+             }
+             o.demo = v;
+             return true;
+         }},
+        {"fullscreen", nullptr, "with --demo: show it on the LCD window in full screen",
+         [](WindowOptions& o, const QString&, QString&) { return o.fullScreen = true; }},
     };
     return rows;
 }
@@ -193,9 +211,15 @@ ParsedCommandLine ParseWindowOptions(const QStringList& args) {
         QString error;
         if (!row->apply(p.options, value, error)) return Refuse(error);
     }
+    if (!p.options.demo.isEmpty() && !p.options.play.isEmpty())
+        return Refuse(QStringLiteral("a demo and a scenario to play do not go together: '%1' "
+                                     "and '%2'")
+                          .arg(p.options.demo.left(40), p.options.play.left(40)));
+    if (p.options.fullScreen && p.options.demo.isEmpty())
+        return Refuse(QStringLiteral("--fullscreen goes with a demo (--demo FILE)"));
     if (p.options.exitAtEnd && p.options.play.isEmpty())
         return Refuse(QStringLiteral("--exit needs a scenario to play (--play FILE)"));
-    if (!p.options.play.isEmpty()) {
+    if (!p.options.play.isEmpty() || !p.options.demo.isEmpty()) {
         // A scenario starts from the window as created.
         const struct {
             bool given;
