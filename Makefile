@@ -1,12 +1,13 @@
-# One command each: `make test` builds and runs every test, in the plain and
-# the sanitizer build, and fuzzes the scenario reader for a minute; `make run`
-# opens the simulator window.
-.PHONY: test test-dev test-asan test-fuzz run build deps format bench pictures atlas
+# One command each: `make test` builds and runs every test, in the plain, the
+# sanitizer, the clang and the optimised build, and fuzzes the scenario reader
+# for a minute; `make run` opens the simulator window; `make deb` makes the
+# Debian package.
+.PHONY: test test-dev test-asan test-clang test-release test-fuzz run build deps format bench pictures atlas icons deb
 
 deps:
 	@scripts/install-deps.sh
 
-test: deps test-dev test-asan test-fuzz
+test: deps test-dev test-asan test-clang test-release test-fuzz
 
 test-dev:
 	cmake --preset dev
@@ -17,6 +18,27 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+test-clang:
+	cmake --preset clang
+	cmake --build --preset clang
+	ctest --preset clang
+
+# What a packager builds, here with warnings as errors: -O3 finds other ones.
+test-release:
+	cmake --preset release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	cmake --build --preset release
+	ctest --preset release
+
+deb: deps
+	cmake --preset release
+	cmake --build --preset release
+	cpack --preset release
+
+# Draws the icon's PNG sizes in packaging/icons again from its SVG.
+icons: deps
+	cmake --preset dev
+	cmake --build --preset dev --target icons
 
 # A minute of the scenario reader under libFuzzer, seeded from the scenarios
 # and the runner cases; any finding stops it with a crash-* file in build/fuzz.

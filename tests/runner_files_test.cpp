@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -201,7 +202,10 @@ TEST(RunnerDump, StateJsonListsEveryFieldInRecordOrderWithItsOwnType) {
 
     std::size_t at = 0;
     for (int i = 0; i < kFieldCount; ++i) {
-        const std::size_t next = json.find("\"" + std::string(kFields[i].name) + "\": ", at);
+        std::string key = "\"";  // appended: GCC 12 at -O3 sees a false overlap in "\"" + ...
+        key += kFields[i].name;
+        key += "\": ";
+        const std::size_t next = json.find(key, at);
         ASSERT_NE(next, std::string::npos) << kFields[i].name << " in order";
         at = next;
     }
@@ -238,6 +242,12 @@ TEST(RunnerCommandLine, OptionsScriptsAndStandardInput) {
                           0),
               0u);
     EXPECT_NE(r.out.find("expect-frame FILE.pbm"), std::string::npos);
+    EXPECT_NE(r.out.find("  --version "), std::string::npos);
+    // The version as the build gives it, and nothing runs.
+    r = Main({"--version", first.c_str()});
+    EXPECT_EQ(r.status, kExitPassed);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("qtr5-run [0-9]+(\\.[0-9]+)+\n"))) << r.out;
+    EXPECT_EQ(r.err, "");
 
     EXPECT_EQ(Main({}).status, kExitError);
     r = Main({"--fast", first.c_str()});

@@ -14,7 +14,17 @@ SliderReadout::SliderReadout(TForm1* form) : QLabel(form->StatusBar1), form_(for
     form->StatusBar1->addWidget(this);
     connect(form->TrackBar1, &QSlider::valueChanged, this, &SliderReadout::refresh);
     connect(form->TrackBar2, &QSlider::valueChanged, this, &SliderReadout::refresh);
-    connect(form, &TForm1::framePresented, this, &SliderReadout::refresh);
+    // Unpaced, frames come far faster than anyone reads them, and each reading
+    // runs both sensor chains: once an event-loop turn is plenty then.
+    later_.setSingleShot(true);
+    later_.setInterval(0);
+    connect(&later_, &QTimer::timeout, this, &SliderReadout::refresh);
+    connect(form, &TForm1::framePresented, this, [this] {
+        if (form_->pace() != 0)
+            refresh();
+        else if (!later_.isActive())
+            later_.start();
+    });
     refresh();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QTimer>
 
 class TForm1;
 
@@ -23,4 +24,5 @@ public slots:
 
 private:
     TForm1* form_;
+    QTimer later_;  // unpaced: one refresh for all the frames of a turn
 };

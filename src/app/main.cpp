@@ -36,6 +36,8 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
         return 2;
     }
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/qtr5.png")));
+    // Desktops match the window to its desktop entry, and so to the icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qtr5sim.qtr5"));
     QSettings settings(QString::fromLatin1(kSettingsOrganisation),
                        QString::fromLatin1(kSettingsApplication));
     if (options.resetSettings) ResetSettings(settings);

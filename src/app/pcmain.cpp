@@ -230,7 +230,25 @@ void TForm1::powerOff() {
 
 void TForm1::runStep() {
     const Power before = seq.power;
-    if (!InstrumentStep()) {
+    // Within a step the view's hide and show only mark it: no event runs
+    // between them that could show it hidden, and toggling the widget itself
+    // costs round trips to the display server, two a pass. Its last word
+    // reaches the widget when the step ends, also when the step throws.
+    struct ViewAtStepEnd {
+        TForm1& form;
+        explicit ViewAtStepEnd(TForm1& f) : form(f) { form.stepping_ = true; }
+        ~ViewAtStepEnd() {
+            form.stepping_ = false;
+            if (form.Image1->isHidden() == form.viewVisible_)
+                form.Image1->setVisible(form.viewVisible_);
+        }
+    };
+    bool stepped = false;
+    {
+        const ViewAtStepEnd view(*this);
+        stepped = InstrumentStep();
+    }
+    if (!stepped) {
         StepTimer->stop();
         return;
     }
@@ -320,7 +338,7 @@ void TForm1::resetToStart() {
     commStarted_ = false;
     commLines_ = 0;
     Shape1->setColour(kLampBright);
-    Image1->setVisible(true);
+    SetViewVisible(true);
     Image1->presentFrame(inst.frameBuffer);
     passesRun_ = 0;
     stepsCounted_ = 0;
@@ -419,7 +437,10 @@ void TForm1::appendToPane(const QStringList& lines) {
 bool TForm1::CalibrateTicked() { return CheckBox2->isChecked(); }
 bool TForm1::KeyFastTicked() { return CheckBox3->isChecked(); }
 void TForm1::SetLamp(bool bright) { Shape1->setColour(bright ? kLampBright : kLampDark); }
-void TForm1::SetViewVisible(bool visible) { Image1->setVisible(visible); }
+void TForm1::SetViewVisible(bool visible) {
+    viewVisible_ = visible;
+    if (!stepping_) Image1->setVisible(visible);
+}
 void TForm1::PresentFrame() {
     Image1->presentFrame(inst.frameBuffer);
     emit framePresented();

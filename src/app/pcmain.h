@@ -85,6 +85,9 @@ public:
     bool KeyFastTicked() override;
     void SetLamp(bool bright) override;
     void SetViewVisible(bool visible) override;
+    // What the instrument last asked of the view; the widget follows at the
+    // end of each step.
+    bool viewVisible() const { return viewVisible_; }
     void PresentFrame() override;
     void PumpMessages() override {}  // Qt's event loop runs between steps
 
@@ -176,6 +179,8 @@ private:
     bool commStarted_ = false;
     // During an unpaced slice: the passes' lines, taken into the pane at its end.
     bool slicing_ = false;
+    bool stepping_ = false;    // inside runStep: the view's visibility waits for its end
+    bool viewVisible_ = true;  // what the instrument last asked of the view
     QStringList sliceLines_;
     bool centred_ = false;
     bool frameAwaited_ = false;  // centred before a window manager framed it

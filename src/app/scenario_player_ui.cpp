@@ -80,7 +80,7 @@ std::string WindowScenarioHost::SliderLabel(Slider which) const {
 bool WindowScenarioHost::BoxTicked(Box which) const {
     return (which == Box::Calibrate ? form_.CheckBox2 : form_.CheckBox3)->isChecked();
 }
-bool WindowScenarioHost::ViewVisible() const { return !form_.Image1->isHidden(); }
+bool WindowScenarioHost::ViewVisible() const { return form_.viewVisible(); }
 HostModel WindowScenarioHost::Model() const { return WindowHostModel(form_); }
 void WindowScenarioHost::RestoreModel(const HostModel& model) {
     RestoreWindowHostModel(form_, model);

@@ -81,7 +81,7 @@ HostModel WindowHostModel(const TForm1& form) {
     h.altLabel = form.Label3->text().toStdString();
     h.calibrate = form.CheckBox2->isChecked();
     h.keyFast = form.CheckBox3->isChecked();
-    h.viewVisible = !form.Image1->isHidden();
+    h.viewVisible = form.viewVisible();
     return h;
 }
 
@@ -97,7 +97,7 @@ void RestoreWindowHostModel(TForm1& f, const HostModel& h) {
     f.setCommLines(h.commLines);
     // The loaded frame at once, not at the next step.
     f.PresentFrame();
-    f.Image1->setVisible(h.viewVisible);
+    f.SetViewVisible(h.viewVisible);
 }
 
 HostModel SnapshotUi::hostModel() const { return WindowHostModel(*form_); }

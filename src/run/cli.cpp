@@ -13,6 +13,11 @@
 #include "run/report.h"
 #include "run/script.h"
 
+// The project's version, given by the build; a build without it says so.
+#ifndef QTR5_VERSION
+#define QTR5_VERSION "unknown"
+#endif
+
 namespace {
 
 const char kUsage[] =
@@ -35,6 +40,7 @@ std::string Help() {
            "                    runs nothing: lists the .pbm files in DIR that no\n"
            "                    SCRIPT's expect-frame names; exit 1 if there are any\n"
            "  --help            this text\n"
+           "  --version         the program's name and version\n"
            "\n"
            "Commands (one a line; a # that begins a word starts a comment):\n" +
            CommandSummary() +
@@ -176,6 +182,9 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
             (a == "--report" ? reportDir : unusedDir) = argv[++i];
         } else if (a == "--help" || a == "-h") {
             out << Help();
+            return kExitPassed;
+        } else if (a == "--version") {
+            out << "qtr5-run " QTR5_VERSION "\n";
             return kExitPassed;
         } else {
             err << "qtr5-run: unknown option " << a << "\n" << kUsage;

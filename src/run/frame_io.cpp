@@ -264,7 +264,11 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool make
     }
 
     const fs::path dest(target);
-    std::string temp = (dest.parent_path() / ("." + dest.filename().string() + ".XXXXXX")).string();
+    // Appended, not "." + ...: GCC 12 at -O3 sees a false overlap in operator+.
+    std::string hidden = ".";
+    hidden += dest.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (dest.parent_path() / hidden).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         error = "cannot write " + path + ": " + Reason(errno);

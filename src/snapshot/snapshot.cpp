@@ -299,7 +299,13 @@ std::string Quote(const json& value) {
 }
 
 std::string Range(int64_t min, int64_t max) {
-    return "(" + std::to_string(min) + " to " + std::to_string(max) + ")";
+    // Appended, not "(" + ...: GCC 12 at -O3 sees a false overlap in operator+.
+    std::string s = "(";
+    s += std::to_string(min);
+    s += " to ";
+    s += std::to_string(max);
+    s += ")";
+    return s;
 }
 
 class Reader {

@@ -18,6 +18,7 @@ private slots:
     void readsTheSlidersInTheDisplayUnits_data();
     void readsTheSlidersInTheDisplayUnits();
     void theOriginalStatusBarStays();
+    void followsASettingUnpacedToo();
 
 private:
     WindowFixture fx;
@@ -79,6 +80,16 @@ void ReadoutTest::theOriginalStatusBarStays() {
     inst.altUnit = 1;
     fx.steps(1);
     QVERIFY(readout()->text().startsWith(QStringLiteral("sliders: 335 m,")));
+}
+
+// Unpaced, the readout takes one reading for all the frames of a turn.
+void ReadoutTest::followsASettingUnpacedToo() {
+    fx.powerOnToMainLoop();
+    fx.form->setPace(0);
+    fx.form->TrackBar2->setValue(3200);
+    inst.altUnit = 1;
+    fx.steps(1);
+    QTRY_VERIFY(readout()->text().startsWith(QStringLiteral("sliders: 335 m,")));
 }
 
 QTEST_MAIN(ReadoutTest)

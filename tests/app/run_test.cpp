@@ -38,6 +38,7 @@ private slots:
     void unpacedSliceKeepsEveryPassLine();
     void unpacedClickReachesTheInstrument();
     void theRateCountsPassesNotSplashFrames();
+    void theViewIsHiddenWhileAPassDrawsWithoutTogglingTheWidget();
     void closingStopsTheInstrument_data();
     void closingStopsTheInstrument();
 
@@ -45,6 +46,49 @@ private:
     WindowFixture fx;
     QTimer& stepTimer() { return *fx.form->StepTimer; }
 };
+
+namespace {
+// Counts the view widget's hide and show events.
+class VisibilityEvents : public QObject {
+public:
+    int hides = 0;
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) ++hides;
+        if (event->type() == QEvent::Show) ++shows;
+        return false;
+    }
+};
+}  // namespace
+
+// The pass hides the view before drawing and shows it after; the widget only
+// takes the last word at the step's end, so a pass costs no hide and show.
+void RunTest::theViewIsHiddenWhileAPassDrawsWithoutTogglingTheWidget() {
+    TForm1& form = *fx.form;
+    form.show();
+    fx.click(form.Button1);
+    fx.steps(81);  // the splash and the first pass
+    QCOMPARE(seq.power, Power::Running);
+    VisibilityEvents events;
+    form.Image1->installEventFilter(&events);
+    int hiddenAtFrame = 0;
+    const auto watch = QObject::connect(&form, &TForm1::framePresented, [&] {
+        if (!form.viewVisible()) ++hiddenAtFrame;
+    });
+    fx.steps(20);
+    QObject::disconnect(watch);
+    QCOMPARE(hiddenAtFrame, 20);
+    QCOMPARE(events.hides, 0);
+    QCOMPARE(events.shows, 0);
+    QVERIFY(form.viewVisible());
+    QVERIFY(!form.Image1->isHidden());
+
+    // Outside a step the widget follows at once.
+    form.SetViewVisible(false);
+    QVERIFY(form.Image1->isHidden());
+    form.SetViewVisible(true);
+    QVERIFY(!form.Image1->isHidden());
+}
 
 void RunTest::onRunsTheSplashThenTheMainLoop() {
     TForm1& form = *fx.form;

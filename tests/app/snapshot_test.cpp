@@ -17,6 +17,7 @@
 #include "app/pace.h"
 #include "app/snapshot_ui.h"
 #include "app/widgets.h"
+#include "core/fields.h"
 #include "window_fixture.h"
 
 namespace {
@@ -40,6 +41,22 @@ Json WithoutClock(const QString& path) {
     Json doc = Json::parse(ReadAll(path).toStdString(), nullptr, false);
     if (doc.is_object()) doc.erase("clock");
     return doc;
+}
+
+// The first field whose value differs, or "" when none does. Field by field:
+// the padding between fields is not state, and an optimiser may leave anything
+// there.
+QString DifferingField(const InstrumentState& a, const InstrumentState& b) {
+    for (int i = 0; i < kFieldCount; ++i) {
+        const FieldInfo& f = kFields[i];
+        std::size_t bytes = f.count;
+        if (f.type == FieldType::U32 || f.type == FieldType::I32) bytes *= 4;
+        if (f.type == FieldType::Screen) bytes *= sizeof(ScreenFn);
+        const auto* p = reinterpret_cast<const unsigned char*>(&a) + f.offset;
+        const auto* q = reinterpret_cast<const unsigned char*>(&b) + f.offset;
+        if (std::memcmp(p, q, bytes) != 0) return QString::fromLatin1(f.name);
+    }
+    return {};
 }
 
 }  // namespace
@@ -181,7 +198,7 @@ void SnapshotTest::loadingPutsTheControlsBack() {
 
     QString error;
     QVERIFY2(ui().loadSnapshot(file("cut.json"), error), qPrintable(error));
-    QCOMPARE(std::memcmp(&saved, &inst, sizeof inst), 0);
+    QCOMPARE(DifferingField(saved, inst), QString());
     QCOMPARE(f.TrackBar1->value(), 4000);
     QCOMPARE(f.TrackBar2->value(), 3100);
     QCOMPARE(f.Label13->text(), QStringLiteral("4000"));
@@ -315,7 +332,7 @@ void SnapshotTest::aBadFileChangesNothing() {
     QVERIFY(!ui().loadSnapshot(file("bad.json"), error));
     QVERIFY2(error.startsWith(file("bad.json") + QStringLiteral(": ")), qPrintable(error));
     QVERIFY2(error.contains(message), qPrintable(error));
-    QCOMPARE(std::memcmp(&before, &inst, sizeof inst), 0);
+    QCOMPARE(DifferingField(before, inst), QString());
     QCOMPARE(seq.passes, seqBefore.passes);
     QCOMPARE(seq.power, seqBefore.power);
     QCOMPARE(f.TrackBar1->value(), 4000);

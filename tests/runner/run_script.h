@@ -25,8 +25,13 @@ inline RunResult RunTexts(const std::vector<std::string>& texts, const std::stri
                           RunOptions options = {}) {
     options.quiet = true;
     std::vector<ScriptSource> scripts;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        scripts.push_back({"t" + std::to_string(i + 1) + ".qtr", dir, texts[i]});
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // Appended, not "t" + ...: GCC 12 at -O3 sees a false overlap in operator+.
+        std::string name = "t";
+        name += std::to_string(i + 1);
+        name += ".qtr";
+        scripts.push_back({name, dir, texts[i]});
+    }
     std::ostringstream out, err;
     const int status = RunScripts(scripts, options, out, err);
     return {status, out.str(), err.str()};
