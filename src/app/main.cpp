@@ -11,6 +11,8 @@
 #include <exception>
 
 #include "app/application.h"
+#include "app/demo_mode.h"
+#include "app/fly_dialog.h"
 #include "app/options.h"
 #include "app/pace.h"
 #include "app/pcmain.h"
@@ -51,6 +53,11 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
     if (options.airspeed >= 0) form.TrackBar1->setValue(options.airspeed);
     auto* scenarios = new ScenarioPlayerUi(&form);
     scenarios->setSpeed(options.speed);
+    new FlyDialog(&form);
+    auto* demo = new DemoMode(&form, scenarios);
+    if (!options.demo.isEmpty())
+        QTimer::singleShot(0, demo,
+                           [demo, &options] { demo->start(options.demo, options.fullScreen); });
     if (!options.play.isEmpty()) {
         if (options.exitAtEnd)
             QObject::connect(scenarios, &ScenarioPlayerUi::finished, &app,

@@ -36,6 +36,22 @@ bool WholeNumber(const QString& option, const QString& value, int min, int max, 
     return true;
 }
 
+// A scenario file for `option`, given once.
+bool OneScenario(const QString& option, const QString& what, const QString& value, QString& slot,
+                 QString& error) {
+    if (value.isEmpty()) {
+        error = QStringLiteral("--%1 needs a scenario file").arg(option);
+        return false;
+    }
+    if (!slot.isEmpty()) {
+        error = QStringLiteral("one %1 at a time: '%2' and '%3'")
+                    .arg(what, slot.left(40), value.left(40));
+        return false;
+    }
+    slot = value;
+    return true;
+}
+
 struct OptionRow {
     const char* name;
     const char* valueName;  // nullptr: a switch without a value
@@ -89,17 +105,7 @@ const std::vector<OptionRow>& Rows() {
          }},
         {"play", "FILE", "play the scenario FILE in the window (or give FILE.qtr alone)",
          [](WindowOptions& o, const QString& v, QString& e) {
-             if (v.isEmpty()) {
-                 e = QStringLiteral("--play needs a scenario file");
-                 return false;
-             }
-             if (!o.play.isEmpty()) {
-                 e = QStringLiteral("one scenario at a time: '%1' and '%2'")
-                         .arg(o.play.left(40), v.left(40));
-                 return false;
-             }
-             o.play = v;
-             return true;
+             return OneScenario(QStringLiteral("play"), QStringLiteral("scenario"), v, o.play, e);
          }},
         {"speed", "N|max", "scenario speed: 1, 2, 4, 8 or 16 times real time, or max (1)",
          [](WindowOptions& o, const QString& v, QString& e) {
@@ -114,6 +120,14 @@ const std::vector<OptionRow>& Rows() {
          }},
         {"exit", nullptr, "close when the scenario ends, with qtr5-run's exit status",
          [](WindowOptions& o, const QString&, QString&) { return o.exitAtEnd = true; }},
+        {"demo", "FILE",
+         "play the scenario FILE over and over, until a key or a click gives the instrument "
+         "to the user",
+         [](WindowOptions& o, const QString& v, QString& e) {
+             return OneScenario(QStringLiteral("demo"), QStringLiteral("demo"), v, o.demo, e);
+         }},
+        {"fullscreen", nullptr, "with --demo: show it on the LCD window in full screen",
+         [](WindowOptions& o, const QString&, QString&) { return o.fullScreen = true; }},
     };
     return rows;
 }
@@ -193,9 +207,15 @@ ParsedCommandLine ParseWindowOptions(const QStringList& args) {
         QString error;
         if (!row->apply(p.options, value, error)) return Refuse(error);
     }
+    if (!p.options.demo.isEmpty() && !p.options.play.isEmpty())
+        return Refuse(QStringLiteral("a demo and a scenario to play do not go together: '%1' "
+                                     "and '%2'")
+                          .arg(p.options.demo.left(40), p.options.play.left(40)));
+    if (p.options.fullScreen && p.options.demo.isEmpty())
+        return Refuse(QStringLiteral("--fullscreen goes with a demo (--demo FILE)"));
     if (p.options.exitAtEnd && p.options.play.isEmpty())
         return Refuse(QStringLiteral("--exit needs a scenario to play (--play FILE)"));
-    if (!p.options.play.isEmpty()) {
+    if (!p.options.play.isEmpty() || !p.options.demo.isEmpty()) {
         // A scenario starts from the window as created.
         const struct {
             bool given;

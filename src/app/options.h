@@ -12,12 +12,14 @@ struct WindowOptions {
     bool powerOn = false;
     int altitude = -1;  // slider positions, -1 to leave them
     int airspeed = -1;
-    int quitAfterMs = -1;    // -1 to stay open
-    QString screenshot;      // saved on closing, "" for none
-    QString play;            // a scenario to play at start, "" for none
-    int speed = 1;           // scenario speed: times real time, 0 as fast as possible
-    bool exitAtEnd = false;  // close when the scenario ends, with its status
-    QString platform;        // -platform NAME, handed on to Qt
+    int quitAfterMs = -1;     // -1 to stay open
+    QString screenshot;       // saved on closing, "" for none
+    QString play;             // a scenario to play at start, "" for none
+    int speed = 1;            // scenario speed: times real time, 0 as fast as possible
+    bool exitAtEnd = false;   // close when the scenario ends, with its status
+    QString demo;             // a scenario to play over and over, "" for none
+    bool fullScreen = false;  // the demo on the LCD window in full screen
+    QString platform;         // -platform NAME, handed on to Qt
 };
 
 // What the command line asks for: run the window with `options`, or end at

@@ -397,7 +397,7 @@ void ScenarioPlayerUi::afterAdvance() {
     const auto& failures = player_->Failures();
     for (; failuresShown_ < failures.size(); ++failuresShown_) {
         results_->addFailure(failures[failuresShown_]);
-        results_->showBesideForm();
+        if (!quiet_) results_->showBesideForm();
     }
     if (player_->Finished() && (state_ == State::Playing || state_ == State::Paused)) {
         timer_->stop();
@@ -405,7 +405,7 @@ void ScenarioPlayerUi::afterAdvance() {
         exitStatus_ = player_->Status();
         // The window is the user's again, from where the scenario left it.
         form_->holdTimers(false);
-        results_->showBesideForm();
+        if (!quiet_) results_->showBesideForm();
         updateControls();
         emit finished(player_->Status());
         return;

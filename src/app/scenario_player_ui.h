@@ -90,6 +90,9 @@ public:
     void stop();
     void setSpeed(int speed);
     int speed() const { return speed_; }
+    // Quiet, failures and the end do not bring up the results window (a
+    // demo on a stand); they are listed in it all the same.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
     State state() const { return state_; }
     // The runner's exit status once finished (2 after a script error).
     int status() const;
@@ -139,6 +142,7 @@ private:
     bool scriptError_ = false;  // the last scenario did not get past its check
     QString scenario_;
     int speed_ = 1;
+    bool quiet_ = false;
     bool acting_ = false;  // the player is driving the controls now
     QTimer* timer_;
     QElapsedTimer clock_;  // real time since the last advance

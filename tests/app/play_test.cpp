@@ -2,6 +2,7 @@
 // frame for frame; errors before anything runs; pause, speed, take-over and
 // a dropped file.
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -110,6 +111,12 @@ void PlayTest::aScenarioPlaysAsItRunsHeadless_data() {
           "timer.qtr", "run_pacing.qtr", "menu_timeout.qtr", "golden_frame.qtr",
           "sensor-alarm-lamp.qtr", "setup-asi-alarm-speeds.qtr", "flight-minute.qtr"})
         QTest::newRow(name) << Scenario(name);
+    // Every flight, as the runner's suite runs them.
+    const QDir flights(Scenario("flights"));
+    const QStringList names = flights.entryList({QStringLiteral("*.qtr")}, QDir::Files);
+    if (names.isEmpty()) qFatal("no flights in %s", qPrintable(flights.path()));
+    for (const QString& name : names)
+        QTest::addRow("flights/%s", qPrintable(name)) << flights.filePath(name);
 }
 
 void PlayTest::aScenarioPlaysAsItRunsHeadless() {

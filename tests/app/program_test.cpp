@@ -60,6 +60,7 @@ private slots:
     void aScreenshotThatCannotBeWrittenFails();
     void quitAfterPrintsThePassesItRan();
     void aPlayedScenarioEndsWithTheRunnersStatus();
+    void aDemoPlaysRoundAfterRound();
 };
 
 void ProgramTest::goodOptionsAreTaken() {
@@ -106,6 +107,29 @@ void ProgramTest::goodOptionsAreTaken() {
         QCOMPARE(q.options.play, QLatin1String(c.play));
         QCOMPARE(q.options.speed, c.speed);
         QCOMPARE(q.options.exitAtEnd, c.exitAtEnd);
+    }
+
+    // A demo, in the window or on the full-screen LCD, at a speed.
+    const struct {
+        QStringList args;
+        const char* demo;
+        bool fullScreen;
+        int speed;
+    } demos[] = {
+        {{QStringLiteral("--demo"), QStringLiteral("circuit.qtr")}, "circuit.qtr", false, 1},
+        {{QStringLiteral("--fullscreen"), QStringLiteral("--demo=a b.qtr"),
+          QStringLiteral("--speed=2")},
+         "a b.qtr",
+         true,
+         2},
+    };
+    for (const auto& c : demos) {
+        const ParsedCommandLine q = ParseWindowOptions(c.args);
+        QVERIFY2(q.run, qPrintable(q.err));
+        QCOMPARE(q.options.demo, QLatin1String(c.demo));
+        QCOMPARE(q.options.fullScreen, c.fullScreen);
+        QCOMPARE(q.options.speed, c.speed);
+        QCOMPARE(q.options.play, QString());
     }
 }
 
@@ -164,6 +188,24 @@ void ProgramTest::badValuesAreRefusedNamingTheOption_data() {
             << QStringList{QLatin1String(start), QStringLiteral("a.qtr")}
             << QStringLiteral("qtr5: %1 and a scenario do not go together")
                    .arg(QString::fromLatin1(start).section(QLatin1Char('='), 0, 0));
+    QTest::newRow("empty demo") << QStringList{QStringLiteral("--demo=")}
+                                << QStringLiteral("qtr5: --demo needs a scenario file");
+    QTest::newRow("two demos") << QStringList{QStringLiteral("--demo=a.qtr"),
+                                              QStringLiteral("--demo=b.qtr")}
+                               << QStringLiteral("qtr5: one demo at a time: 'a.qtr' and 'b.qtr'");
+    QTest::newRow("demo and play")
+        << QStringList{QStringLiteral("--demo=a.qtr"), QStringLiteral("b.qtr")}
+        << QStringLiteral(
+               "qtr5: a demo and a scenario to play do not go together: 'a.qtr' and "
+               "'b.qtr'");
+    QTest::newRow("fullscreen alone") << QStringList{QStringLiteral("--fullscreen")}
+                                      << QStringLiteral("qtr5: --fullscreen goes with a demo");
+    QTest::newRow("demo and exit")
+        << QStringList{QStringLiteral("--demo=a.qtr"), QStringLiteral("--exit")}
+        << QStringLiteral("qtr5: --exit needs a scenario to play");
+    QTest::newRow("--on with a demo")
+        << QStringList{QStringLiteral("--on"), QStringLiteral("--demo=a.qtr")}
+        << QStringLiteral("qtr5: --on and a scenario do not go together");
     QTest::newRow("empty shot") << QStringList{QStringLiteral("--screenshot=")}
                                 << QStringLiteral("qtr5: --screenshot needs a file name");
 }
@@ -197,8 +239,9 @@ void ProgramTest::theDisplayIsNeededOnlyByAWindow() {
 void ProgramTest::helpAndVersionNeedNoDisplay() {
     Outcome r = RunProgram({QStringLiteral("--help")}, kNoDisplay);
     QCOMPARE(r.status, 0);
-    for (const char* option : {"--pace N", "--on", "--altitude N", "--airspeed N",
-                               "--quit-after MS", "--screenshot FILE", "--version"})
+    for (const char* option :
+         {"--pace N", "--on", "--altitude N", "--airspeed N", "--quit-after MS",
+          "--screenshot FILE", "--demo FILE", "--fullscreen", "--version"})
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
     r = RunProgram({QStringLiteral("--version")}, kNoDisplay);
     QCOMPARE(r.status, 0);
@@ -310,6 +353,23 @@ void ProgramTest::aPlayedScenarioEndsWithTheRunnersStatus() {
                 QStringLiteral("%1: %2\n%3").arg(QLatin1String(c.name)).arg(r.status).arg(r.err)));
         QVERIFY2(r.err.contains(QLatin1String(c.said)), qPrintable(r.err));
     }
+}
+
+// The program loops a demo until it is closed: two rounds pass in a few
+// seconds at the highest speed, each saying its outcome.
+void ProgramTest::aDemoPlaysRoundAfterRound() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("stand.qtr"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("on\npass 2\nexpect passes == 2\n");
+    f.close();
+    const Outcome r = RunProgram({QStringLiteral("--demo"), path, QStringLiteral("--speed=max"),
+                                  QStringLiteral("--quit-after=4500")});
+    QCOMPARE(r.status, 0);
+    const QString said = QStringLiteral("stand.qtr: 1 expectations held");
+    QVERIFY2(r.err.count(said) >= 2, qPrintable(r.err));
 }
 
 int main(int argc, char** argv) {

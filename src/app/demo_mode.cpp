@@ -1,0 +1,131 @@
+#include "app/demo_mode.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "app/lcd_window.h"
+#include "app/pcmain.h"
+#include "app/scenario_player_ui.h"
+#include "run/script.h"
+
+namespace {
+// Long enough to read on a stand, gone by itself.
+constexpr int kNoteMs = 15000;
+}  // namespace
+
+DemoMode::DemoMode(TForm1* form, ScenarioPlayerUi* player)
+    : QObject(form), form_(form), player_(player) {
+    setObjectName(QStringLiteral("DemoMode"));
+    const auto make = [form](const char* name, const QString& text) {
+        auto* action = new QAction(text, form);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcutContext(Qt::WindowShortcut);
+        return action;
+    };
+    DemoAction = make("DemoAction", QStringLiteral("Demo..."));
+    DemoAction->setToolTip(QStringLiteral("Play a flight over and over until a key or a click"));
+    DemoFullScreenAction =
+        make("DemoFullScreenAction", QStringLiteral("Demo on the full-screen LCD..."));
+    ResumeAction = make("ResumeDemoAction", QStringLiteral("Play the demo again"));
+    ResumeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    ResumeAction->setEnabled(false);
+    connect(DemoAction, &QAction::triggered, this, [this] { choose(false); });
+    connect(DemoFullScreenAction, &QAction::triggered, this, [this] { choose(true); });
+    connect(ResumeAction, &QAction::triggered, this, &DemoMode::resume);
+    form->addMenuSection(QStringLiteral("Demo"), {DemoAction, DemoFullScreenAction, ResumeAction});
+
+    nextRound_ = new QTimer(this);
+    nextRound_->setSingleShot(true);
+    nextRound_->setInterval(kRoundGapMs);
+    connect(nextRound_, &QTimer::timeout, this, &DemoMode::beginRound);
+    connect(player, &ScenarioPlayerUi::finished, this, &DemoMode::onFinished);
+}
+
+void DemoMode::choose(bool fullScreen) {
+    const QString path =
+        QFileDialog::getOpenFileName(form_, QStringLiteral("Demo: choose a flight"), QString(),
+                                     QStringLiteral("Scenarios (*.qtr);;All files (*)"));
+    if (!path.isEmpty()) start(path, fullScreen);
+}
+
+bool DemoMode::start(const QString& path, bool fullScreen) {
+    path_ = path;
+    fullScreen_ = fullScreen;
+    rounds_ = 0;
+    return resume();
+}
+
+bool DemoMode::resume() {
+    if (path_.isEmpty() || state_ == State::Playing) return false;
+    form_->StatusBar1->clearMessage();
+    if (fullScreen_) {
+        form_->showLcdWindow();
+        form_->lcdWindow()->setFullScreenOn(true);
+    }
+    return beginRound();
+}
+
+bool DemoMode::beginRound() {
+    // The stand shows the flight, not a list of what it expected.
+    player_->setQuiet(true);
+    if (!player_->open(path_)) {
+        player_->setQuiet(false);
+        setState(State::Off);
+        return false;
+    }
+    ++rounds_;
+    setState(State::Playing);
+    return true;
+}
+
+void DemoMode::onFinished(int status) {
+    if (state_ != State::Playing) return;
+    if (status == kExitError) {
+        // A round stopped by an error would stop every round the same way.
+        player_->setQuiet(false);
+        player_->results()->showBesideForm();
+        setState(State::Off);
+        return;
+    }
+    // A failed expectation does not end the demo: the next round begins.
+    nextRound_->start();
+}
+
+void DemoMode::pause() {
+    if (state_ != State::Playing) return;
+    nextRound_->stop();
+    player_->stop();
+    player_->setQuiet(false);
+    if (LcdWindow* lcd = form_->lcdWindow()) lcd->setFullScreenOn(false);
+    setState(State::Paused);
+    form_->StatusBar1->showMessage(
+        QStringLiteral("Demo paused: the instrument is yours; %1 plays the demo again")
+            .arg(ResumeAction->shortcut().toString(QKeySequence::NativeText)),
+        kNoteMs);
+}
+
+void DemoMode::setState(State state) {
+    if (state == State::Playing && state_ != State::Playing) qApp->installEventFilter(this);
+    if (state != State::Playing && state_ == State::Playing) qApp->removeEventFilter(this);
+    state_ = state;
+    ResumeAction->setEnabled(state == State::Paused);
+}
+
+// Any key, button or wheel anywhere in the program, before it reaches its
+// target: the input then goes on to the instrument as usual.
+bool DemoMode::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin: pause(); break;
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
