@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -279,8 +281,14 @@ void TForm1::showAbout() {
             .arg(QStringLiteral(QTR5_VERSION)));
 }
 
+QString UserGuidePath() {
+    const QString installed = QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                                                  .filePath(QStringLiteral(QTR5_INSTALLED_GUIDE)));
+    return QFileInfo::exists(installed) ? installed : QStringLiteral(QTR5_USER_GUIDE);
+}
+
 void TForm1::openUserGuide() {
-    const QString guide = QStringLiteral(QTR5_USER_GUIDE);
+    const QString guide = UserGuidePath();
     if (!QFileInfo::exists(guide) || !QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
         QMessageBox::information(this, QStringLiteral("User guide"),
                                  QStringLiteral("The user guide is the file\n%1").arg(guide));

@@ -200,5 +200,9 @@ private:
     LcdWindow* lcdWindow_ = nullptr;
 };
 
+// The user guide Help opens: the installed one beside the program when there
+// is one, else the source tree's.
+QString UserGuidePath();
+
 // The one window of the program; null when none exists.
 extern TForm1* Form1;

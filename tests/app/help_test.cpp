@@ -2,6 +2,7 @@
 // whose the pictures are, and the user guide opens as the file it is.
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -32,6 +33,7 @@ private slots:
     void aboutNamesVersionAndArt();
     void userGuideOpensTheGuide();
     void userGuideNamedWhereNothingOpensIt();
+    void anInstalledGuideComesFirst();
 
 private:
     // The title and text of the message box `act` shows, which is then closed;
@@ -112,6 +114,21 @@ void HelpTest::userGuideNamedWhereNothingOpensIt() {
     const QString text = BoxShownBy([guide] { guide->trigger(); });
     QVERIFY2(text.startsWith(QStringLiteral("User guide\n")), qPrintable(text));
     QVERIFY2(text.trimmed().endsWith(QStringLiteral("docs/user-guide.md")), qPrintable(text));
+}
+
+// Installed, the guide lies in the documentation folder beside the program's
+// folder; the test plays that tree beside its own binary.
+void HelpTest::anInstalledGuideComesFirst() {
+    const QString installed = QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                                                  .filePath(QStringLiteral(QTR5_INSTALLED_GUIDE)));
+    QVERIFY(!QFileInfo::exists(installed));
+    QVERIFY(UserGuidePath().endsWith(QStringLiteral("docs/user-guide.md")));
+    QVERIFY(QDir().mkpath(QFileInfo(installed).absolutePath()));
+    QFile file(installed);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(UserGuidePath(), installed);
+    QVERIFY(file.remove());
 }
 
 QTEST_MAIN(HelpTest)
