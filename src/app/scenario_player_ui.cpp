@@ -160,7 +160,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), h
     StopAction = make("StopScenarioAction", QStringLiteral("Stop scenario and take over"),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
     RecordAction = make("RecordSessionAction", QStringLiteral("Record session..."),
-                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     RecordAction->setCheckable(true);
     connect(OpenAction, &QAction::triggered, this, &ScenarioPlayerUi::chooseAndOpen);
     connect(PauseAction, &QAction::triggered, this,

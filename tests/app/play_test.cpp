@@ -15,6 +15,8 @@
 #include <sstream>
 
 #include "../hashing_host.h"
+#include "app/demo_mode.h"
+#include "app/fly_dialog.h"
 #include "app/scenario_player_ui.h"
 #include "app/widgets.h"
 #include "run/frame_io.h"
@@ -81,6 +83,7 @@ private slots:
     void pausedItWaitsAndPlaysOnAtItsSpeed();
     void theUsersInputTakesOver();
     void aDroppedScenarioPlays();
+    void everyShortcutHasOneOwner();
 
 private:
     WindowFixture fx;
@@ -266,6 +269,24 @@ void PlayTest::aDroppedScenarioPlays() {
                             30000));
     QCOMPARE(ui->status(), kExitPassed);
     QCOMPARE(seq.passes, 2u);
+}
+
+// With every feature of the program in place, as main() builds it: a key two
+// actions claim would do neither, Qt calls it ambiguous.
+void PlayTest::everyShortcutHasOneOwner() {
+    new FlyDialog(fx.form.get());
+    new DemoMode(fx.form.get(), ui);
+    QMap<QString, QStringList> owners;
+    for (const QAction* action : fx.form->actions())
+        for (const QKeySequence& key : action->shortcuts())
+            owners[key.toString()] << action->objectName();
+    // The features of this test are all there: play, record, fly, demo, pictures.
+    for (const char* key :
+         {"Ctrl+Shift+O", "Ctrl+Shift+E", "Ctrl+Shift+F", "Ctrl+Shift+D", "Ctrl+Shift+R"})
+        QVERIFY2(owners.contains(QString::fromLatin1(key)), key);
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(it.key() + QStringLiteral(": ") +
+                                                    it.value().join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(PlayTest)
