@@ -46,6 +46,12 @@ TEST(FlyCommands, BadLinesNameTheirLineAndNothingRuns) {
         {"fly airspeed 95kt over 0s", "duration 0s is too short (at least 1ms)"},
         {"fly airspeed 95kt over 86401s", "duration 86401s is too long (at most 86400s, one day)"},
         {"fly airspeed 95kt over 10s 2000", "pace 2000 is out of range (1 to 1000)"},
+        // A message is one readable line, whatever the token holds.
+        {"altitude 300\x01\x7f\xc3\xa9"
+         "ft",
+         "an altitude is a whole number and ft or m, e.g. 3000ft or 900m, not "
+         "'300\\x01\\x7f\\xc3\\xa9ft'"},
+        {"altitude 12345678901234567890123456789ft", "'123456789012345678901234...' is too far"},
     };
     for (const auto& c : cases) {
         const RunResult r = RunText(std::string("on\n") + c.line + "\ndump state\n");

@@ -193,3 +193,18 @@ TEST(ScenarioPlayer, AScriptErrorLeavesNothingToPlay) {
 }
 
 }  // namespace
+
+// A rejected script touches nothing: the run, which starts from program
+// start, never begins.
+TEST(ScenarioPlayer, ARejectedScriptLeavesTheStateAsItWas) {
+    ResetProgram();
+    inst.qnh = 123456;
+    const ScriptSource script{"bad.qtr", "", "on\npass 3\npres enter\n"};
+    std::ostringstream out, err;
+    EXPECT_EQ(RunScripts({script}, RunOptions{}, out, err), kExitError);
+    EXPECT_NE(err.str().find("bad.qtr:3: "), std::string::npos) << err.str();
+    EXPECT_EQ(inst.qnh, 123456u);
+    EXPECT_EQ(seq.power, Power::Off);
+    EXPECT_EQ(out.str(), "");
+    ResetProgram();
+}

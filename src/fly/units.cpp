@@ -24,9 +24,23 @@ std::string Expected(Quantity quantity) {
                  "180km/h";
 }
 
-// Long tokens are cut, so a message stays on one line.
+// Long tokens are cut and bytes that are not printable ASCII written as
+// \xNN, so a message stays one readable line.
 std::string Quoted(const std::string& token) {
-    return "'" + (token.size() > 24 ? token.substr(0, 24) + "..." : token) + "'";
+    static const char kHex[] = "0123456789abcdef";
+    std::string s = "'";
+    for (std::size_t i = 0; i < token.size() && i < 24; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            s += static_cast<char>(c);
+        } else {
+            s += "\\x";
+            s += kHex[c >> 4];
+            s += kHex[c & 15];
+        }
+    }
+    if (token.size() > 24) s += "...";
+    return s + "'";
 }
 
 }  // namespace

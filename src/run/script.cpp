@@ -828,14 +828,17 @@ int ScenarioPlayer::LineNumber() const {
 
 int RunScripts(const std::vector<ScriptSource>& scripts, const RunOptions& options,
                std::ostream& out, std::ostream& err) {
-    ResetProgram();
     RunnerHost host;
-    SetHost(&host);
     ScenarioPlayer player(host, options, out, err);
-    if (options.frameShown)
-        host.presented = [&] { options.frameShown(inst.frameBuffer, player.NowUs()); };
-    if (player.Load(scripts)) player.Advance(std::numeric_limits<int64_t>::max());
-    SetHost(nullptr);
+    if (player.Load(scripts)) {
+        // A run starts from program start; a rejected script leaves all as it was.
+        ResetProgram();
+        SetHost(&host);
+        if (options.frameShown)
+            host.presented = [&] { options.frameShown(inst.frameBuffer, player.NowUs()); };
+        player.Advance(std::numeric_limits<int64_t>::max());
+        SetHost(nullptr);
+    }
     if (options.ended) options.ended(player.NowUs());
     return player.Status();
 }
