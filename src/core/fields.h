@@ -7,6 +7,18 @@
 
 enum class FieldType : uint8_t { U8, I8, U32, I32, Screen, Text };
 
+// What a number of the type can hold; 0 to 0 for screens and text.
+constexpr void FieldTypeRange(FieldType type, int64_t& min, int64_t& max) {
+    switch (type) {
+    case FieldType::U8: min = 0, max = 255; return;
+    case FieldType::I8: min = -128, max = 127; return;
+    case FieldType::U32: min = 0, max = 0xFFFFFFFFll; return;
+    case FieldType::I32: min = INT32_MIN, max = INT32_MAX; return;
+    case FieldType::Screen:
+    case FieldType::Text: min = max = 0; return;
+    }
+}
+
 struct FieldInfo {
     const char* name;
     FieldType type;

@@ -42,17 +42,6 @@ bool IsOneOf(const std::string& word, const char* words) {
     return word.find('|') == std::string::npos && all.find("|" + word + "|") != std::string::npos;
 }
 
-void TypeRange(FieldType type, int64_t& min, int64_t& max) {
-    switch (type) {
-    case FieldType::U8: min = 0, max = 255; return;
-    case FieldType::I8: min = -128, max = 127; return;
-    case FieldType::U32: min = 0, max = 0xFFFFFFFFll; return;
-    case FieldType::I32: min = INT32_MIN, max = INT32_MAX; return;
-    case FieldType::Screen:
-    case FieldType::Text: min = max = 0; return;
-    }
-}
-
 ScreenFn* ScreenSlot(const FieldInfo& field) {
     return reinterpret_cast<ScreenFn*>(reinterpret_cast<unsigned char*>(&inst) + field.offset);
 }
@@ -143,7 +132,7 @@ bool ResolveProbe(const std::string& name, Probe& probe, std::string& error) {
         probe.kind = field->type == FieldType::Text ? ValueKind::Text : ValueKind::Screen;
         return true;
     }
-    TypeRange(field->type, probe.min, probe.max);
+    FieldTypeRange(field->type, probe.min, probe.max);
     if (field->count > 1 && !indexed) {
         error = base + " is an array of " + std::to_string(field->count) +
                 ": name one element, e.g. " + base + "[0]";

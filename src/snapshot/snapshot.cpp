@@ -41,17 +41,6 @@ std::size_t Width(FieldType type) {
     return type == FieldType::U32 || type == FieldType::I32 ? 4 : 1;
 }
 
-void TypeRange(FieldType type, int64_t& min, int64_t& max) {
-    switch (type) {
-    case FieldType::U8: min = 0, max = 255; return;
-    case FieldType::I8: min = -128, max = 127; return;
-    case FieldType::U32: min = 0, max = 0xFFFFFFFFll; return;
-    case FieldType::I32: min = INT32_MIN, max = INT32_MAX; return;
-    case FieldType::Screen:
-    case FieldType::Text: min = max = 0; return;
-    }
-}
-
 int64_t ReadNumber(const InstrumentState& st, const FieldInfo& field, std::size_t index) {
     const unsigned char* p = At(st, field, index, Width(field.type));
     switch (field.type) {
@@ -358,7 +347,7 @@ public:
         }
         if (IsFrameBuffer(field)) return Frame(value, path, s);
         int64_t min = 0, max = 0, v = 0;
-        TypeRange(field.type, min, max);
+        FieldTypeRange(field.type, min, max);
         if (field.count == 1) {
             if (!Whole(value, path, min, max, v)) return false;
             WriteNumber(s.inst, field, 0, v);
