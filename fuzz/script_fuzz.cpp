@@ -13,7 +13,7 @@
 
 #include "core/sequence.h"
 #include "core/state.h"
-#include "run/script.h"
+#include "scenario/script.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "run/pacing.h"
 #include "runner/run_script.h"
+#include "scenario/clock.h"
 
 namespace {
 

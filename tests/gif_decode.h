@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/state.h"
+#include "frames/timeline.h"
 #include "lcd/lcd.h"
-#include "record/timeline.h"
 
 struct DecodedGif {
     bool ok = false;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/state.h"
-#include "run/runner_host.h"
+#include "scenario/model_host.h"
 
 // FNV-1a over the frame buffer.
 inline uint64_t FrameHash() {
@@ -15,7 +15,7 @@ inline uint64_t FrameHash() {
     return h;
 }
 
-struct HashingHost : RunnerHost {
+struct HashingHost : ModelHost {
     std::vector<uint64_t> frames;
     void PresentFrame() override { frames.push_back(FrameHash()); }
 };

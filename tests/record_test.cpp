@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "frames/files.h"
+#include "frames/gif.h"
+#include "frames/timeline.h"
 #include "gif_decode.h"
-#include "record/gif.h"
-#include "record/timeline.h"
-#include "run/frame_io.h"
 
 namespace fs = std::filesystem;
 

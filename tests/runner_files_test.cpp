@@ -19,12 +19,14 @@
 
 #include "core/fields.h"
 #include "core/state.h"
+#include "frames/files.h"
+#include "frames/pbm.h"
 #include "lcd/lcd.h"
 #include "run/cli.h"
-#include "run/frame_io.h"
-#include "run/runner_host.h"
-#include "run/state_json.h"
 #include "runner/run_script.h"
+#include "scenario/files.h"
+#include "scenario/model_host.h"
+#include "scenario/state_json.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +35,7 @@ namespace {
 // Lines of FrameText without its border, split into characters.
 std::vector<std::vector<std::string>> FrameCells() {
     std::vector<std::vector<std::string>> rows;
-    std::istringstream in(FrameText());
+    std::istringstream in(FrameText(FrameDots()));
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> cells;
@@ -195,7 +197,7 @@ TEST(RunnerDump, StateJsonListsEveryFieldInRecordOrderWithItsOwnType) {
     inst.altCalOffset = -3;
     inst.currentScreen = nullptr;
     std::strcpy(inst.commLine, "q\"b\\s\x01\xe9");
-    RunnerHost host;
+    ModelHost host;
     host.asiLabel = "12";
     host.keyFast = true;
     const std::string json = StateJson(host);

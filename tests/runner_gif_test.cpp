@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "frames/files.h"
+#include "frames/gif.h"
+#include "frames/pbm.h"
 #include "gif_decode.h"
 #include "lcd/lcd.h"
-#include "record/gif.h"
-#include "run/frame_io.h"
 #include "runner/run_script.h"
 
 namespace fs = std::filesystem;

@@ -10,10 +10,11 @@
 
 #include "core/sequence.h"
 #include "core/state.h"
+#include "frames/disk_files.h"
+#include "frames/files.h"
 #include "hashing_host.h"
-#include "run/frame_io.h"
-#include "run/script.h"
-#include "run/state_json.h"
+#include "scenario/script.h"
+#include "scenario/state_json.h"
 
 namespace {
 
@@ -32,8 +33,10 @@ Played Play(const ScriptSource& script, int64_t sliceUs, int64_t budget) {
     HashingHost host;
     SetHost(&host);
     std::ostringstream out, err;
+    DiskFiles files;
     RunOptions options;
     options.quiet = true;
+    options.files = &files;
     ScenarioPlayer player(host, options, out, err);
     Played p;
     if (player.Load({script})) {
@@ -124,7 +127,7 @@ TEST(ScenarioPlayer, StopsAtTheTimeItIsGivenInsideARun) {
     };
     for (const auto& c : cases) {
         ResetProgram();
-        RunnerHost host;
+        ModelHost host;
         SetHost(&host);
         std::ostringstream out, err;
         ScenarioPlayer player(host, {}, out, err);
@@ -143,11 +146,11 @@ TEST(ScenarioPlayer, StopsAtTheTimeItIsGivenInsideARun) {
 
 TEST(ScenarioPlayer, ABudgetStopsACountedCommandWhereItIs) {
     ResetProgram();
-    struct : RunnerHost {
+    struct : ModelHost {
         int ticks = 0;
         void Tick() override {
             ++ticks;
-            RunnerHost::Tick();
+            ModelHost::Tick();
         }
     } host;
     SetHost(&host);
@@ -178,7 +181,7 @@ TEST(ScenarioPlayer, ABudgetStopsACountedCommandWhereItIs) {
 
 TEST(ScenarioPlayer, AScriptErrorLeavesNothingToPlay) {
     ResetProgram();
-    RunnerHost host;
+    ModelHost host;
     std::ostringstream out, err;
     ScenarioPlayer player(host, {}, out, err);
     EXPECT_FALSE(player.Load({{"bad.qtr", "", "on\nkey up\npass 3\nstep x\n"}}));

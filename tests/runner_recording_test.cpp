@@ -9,10 +9,10 @@
 #include "core/fields.h"
 #include "core/sequence.h"
 #include "core/state.h"
-#include "run/probe.h"
-#include "run/recording.h"
-#include "run/runner_host.h"
-#include "run/script.h"
+#include "scenario/model_host.h"
+#include "scenario/probe.h"
+#include "scenario/recording.h"
+#include "scenario/script.h"
 
 namespace {
 
@@ -82,11 +82,11 @@ std::string Controls(const ScenarioHost& h) {
 TEST(RecordingStart, TheCommandsPutAFreshRunnerWhereTheWindowStood) {
     const struct {
         const char* name;
-        void (*session)(RunnerHost& h);
+        void (*session)(ModelHost& h);
     } cases[] = {
-        {"program start", [](RunnerHost&) {}},
+        {"program start", [](ModelHost&) {}},
         {"a flight, then off",
-         [](RunnerHost& h) {
+         [](ModelHost& h) {
              h.MoveSlider(Slider::Alt, 2500);
              h.PowerOn();
              for (int i = 0; i < 81; ++i) h.Step();
@@ -101,7 +101,7 @@ TEST(RecordingStart, TheCommandsPutAFreshRunnerWhereTheWindowStood) {
              h.PowerOff();
          }},
         {"a slider moved back to 1, calibrate on",
-         [](RunnerHost& h) {
+         [](ModelHost& h) {
              h.MoveSlider(Slider::Asi, 7);
              h.MoveSlider(Slider::Asi, 1);
              h.SetBox(Box::Calibrate, true);
@@ -111,7 +111,7 @@ TEST(RecordingStart, TheCommandsPutAFreshRunnerWhereTheWindowStood) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetProgram();
-        RunnerHost window;
+        ModelHost window;
         SetHost(&window);
         c.session(window);
         const std::vector<std::string> fields = Fields();
@@ -119,7 +119,7 @@ TEST(RecordingStart, TheCommandsPutAFreshRunnerWhereTheWindowStood) {
         const std::string commands = StartStateCommands(window);
 
         ResetProgram();
-        RunnerHost replay;
+        ModelHost replay;
         SetHost(&replay);
         std::ostringstream out, err;
         ScenarioPlayer player(replay, {}, out, err);
@@ -135,7 +135,7 @@ TEST(RecordingStart, TheCommandsPutAFreshRunnerWhereTheWindowStood) {
 
 TEST(RecordingStart, OnlyWhatDiffersFromProgramStartIsWritten) {
     ResetProgram();
-    RunnerHost h;
+    ModelHost h;
     EXPECT_EQ(StartStateCommands(h), "set asiAdcInput 0\nset altAdcInput 0\n");
     h.MoveSlider(Slider::Asi, 9);
     h.MoveSlider(Slider::Asi, 1);

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "core/state.h"
+#include "frames/files.h"
+#include "frames/frame_diff.h"
+#include "frames/pbm.h"
 #include "lcd/lcd.h"
-#include "run/frame_diff.h"
-#include "run/frame_io.h"
 #include "runner/run_script.h"
 
 namespace fs = std::filesystem;

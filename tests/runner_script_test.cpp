@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "run/pacing.h"
 #include "runner/run_script.h"
+#include "scenario/clock.h"
 
 namespace {
 
@@ -247,14 +247,14 @@ TEST(RunnerSteps, StateCarriesOverFromScriptToScript) {
 }
 
 TEST(RunnerPacing, ScheduleStaysOnWholeMicrosecondsWithoutDrift) {
-    StepSchedule s;
-    s.Start(0);
-    EXPECT_EQ(s.NextUs(), 40000);
+    SimClock s;
+    s.StartSteps();
+    EXPECT_EQ(s.NextStepUs(), 40000);
     s.Stepped(40000, 3);  // the splash ended: three a second from here
     std::vector<int64_t> next;
     for (int i = 0; i < 3; ++i) {
-        next.push_back(s.NextUs());
-        s.Stepped(s.NextUs(), 3);
+        next.push_back(s.NextStepUs());
+        s.Stepped(s.NextStepUs(), 3);
     }
     EXPECT_EQ(next, (std::vector<int64_t>{373333, 706666, 1040000}));
     EXPECT_EQ(NextTickAfter(0), 100000);

@@ -11,12 +11,14 @@
 
 #include "core/sequence.h"
 #include "core/state.h"
-#include "run/frame_io.h"
-#include "run/runner_host.h"
-#include "run/state_file.h"
+#include "frames/disk_files.h"
+#include "frames/files.h"
 #include "runner/run_script.h"
+#include "scenario/files.h"
+#include "scenario/model_host.h"
+#include "scenario/snapshot.h"
+#include "scenario/state_file.h"
 #include "screens/screens.h"
-#include "snapshot/snapshot.h"
 
 namespace {
 
@@ -183,18 +185,16 @@ struct Everything {
     InstrumentState inst;
     Sequence seq;
     uint64_t hooks[kHookCount];
-    RunnerHost host;
-    int64_t nowUs;
-    StepSchedule schedule;
+    ModelHost host;
+    SimClock clock;
 
-    static Everything Now(const RunnerHost& host, int64_t nowUs, const StepSchedule& schedule) {
+    static Everything Now(const ModelHost& host, const SimClock& clock) {
         Everything e{};
         std::memcpy(&e.inst, &::inst, sizeof ::inst);
         e.seq = ::seq;
         std::memcpy(e.hooks, hookCalls, sizeof hookCalls);
         e.host = host;
-        e.nowUs = nowUs;
-        e.schedule = schedule;
+        e.clock = clock;
         return e;
     }
     bool operator==(const Everything& o) const {
@@ -206,9 +206,9 @@ struct Everything {
                host.asiSlider == o.host.asiSlider && host.altSlider == o.host.altSlider &&
                host.asiLabel == o.host.asiLabel && host.altLabel == o.host.altLabel &&
                host.calibrate == o.host.calibrate && host.keyFast == o.host.keyFast &&
-               host.viewVisible == o.host.viewVisible && nowUs == o.nowUs &&
-               schedule.active == o.schedule.active && schedule.anchorUs == o.schedule.anchorUs &&
-               schedule.rate == o.schedule.rate && schedule.count == o.schedule.count;
+               host.viewVisible == o.host.viewVisible && clock.nowUs == o.clock.nowUs &&
+               clock.stepsActive == o.clock.stepsActive && clock.anchorUs == o.clock.anchorUs &&
+               clock.rate == o.clock.rate && clock.count == o.clock.count;
     }
 };
 
@@ -225,16 +225,17 @@ protected:
         host.calibrate = true;
         host.commLines = 77;
         host.lampBright = false;
-        nowUs = 9000000;
-        schedule.Start(8000000);
-        schedule.Stepped(8040000, 5);
+        clock.nowUs = 8000000;
+        clock.StartSteps();
+        clock.Stepped(8040000, 5);
+        clock.nowUs = 9000000;
     }
 
     ScratchDir dir;
     Json good;
-    RunnerHost host;
-    int64_t nowUs = 0;
-    StepSchedule schedule;
+    ModelHost host;
+    SimClock clock;
+    DiskFiles files;
 };
 
 TEST_F(SnapshotBadFile, IsRefusedByFileAndFieldAndChangesNothing) {
@@ -339,7 +340,7 @@ TEST_F(SnapshotBadFile, IsRefusedByFileAndFieldAndChangesNothing) {
         {"no steps a second", [](Json& j) { j["clock"]["stepRate"] = 0; }, nullptr,
          "field clock.stepRate: 0 is out of range (1 to 1000)"},
     };
-    const Everything before = Everything::Now(host, nowUs, schedule);
+    const Everything before = Everything::Now(host, clock);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text = c.text ? c.text : "";
@@ -350,15 +351,15 @@ TEST_F(SnapshotBadFile, IsRefusedByFileAndFieldAndChangesNothing) {
         }
         Write(dir / "bad.json", text);
         std::string error;
-        EXPECT_FALSE(LoadStateFile(dir / "bad.json", host, nowUs, schedule, error));
+        EXPECT_FALSE(LoadStateFile(dir / "bad.json", host, clock, files, error));
         EXPECT_EQ(error.rfind(dir / "bad.json: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        EXPECT_TRUE(Everything::Now(host, nowUs, schedule) == before);
+        EXPECT_TRUE(Everything::Now(host, clock) == before);
     }
     // The same good file is taken whole.
     std::string error;
-    ASSERT_TRUE(LoadStateFile(dir / "good.json", host, nowUs, schedule, error)) << error;
-    EXPECT_FALSE(Everything::Now(host, nowUs, schedule) == before);
+    ASSERT_TRUE(LoadStateFile(dir / "good.json", host, clock, files, error)) << error;
+    EXPECT_FALSE(Everything::Now(host, clock) == before);
     EXPECT_EQ(host.altLabel, "3000");
     EXPECT_EQ(inst.altAdcInput, 3000);
 }
@@ -369,11 +370,11 @@ TEST_F(SnapshotBadFile, AFieldGivenTwiceIsRefused) {
     const std::string qnh = "\"qnh\": ";
     text.insert(text.find(qnh), qnh + "1013000, ");
     Write(dir / "twice.json", text);
-    const Everything before = Everything::Now(host, nowUs, schedule);
+    const Everything before = Everything::Now(host, clock);
     std::string error;
-    EXPECT_FALSE(LoadStateFile(dir / "twice.json", host, nowUs, schedule, error));
+    EXPECT_FALSE(LoadStateFile(dir / "twice.json", host, clock, files, error));
     EXPECT_EQ(error, dir / "twice.json" + ": field instrument.qnh: given twice");
-    EXPECT_TRUE(Everything::Now(host, nowUs, schedule) == before);
+    EXPECT_TRUE(Everything::Now(host, clock) == before);
 }
 
 TEST(SnapshotCommands, ScriptErrorsNameTheLineAndTheFile) {
@@ -412,9 +413,10 @@ TEST(SnapshotCommands, AScreenWithoutANameIsNotSaved) {
     ScratchDir dir;
     ResetProgram();
     inst.currentScreen = DrawMainDisplay;
-    RunnerHost host;
+    ModelHost host;
     std::string error;
-    EXPECT_FALSE(SaveStateFile(dir / "s.json", host, 0, StepSchedule{}, error));
+    DiskFiles files;
+    EXPECT_FALSE(SaveStateFile(dir / "s.json", host, SimClock{}, files, error));
     EXPECT_NE(error.find("field instrument.currentScreen: holds a screen without a name"),
               std::string::npos)
         << error;

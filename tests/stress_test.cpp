@@ -18,8 +18,9 @@
 #include "core/fields.h"
 #include "core/sequence.h"
 #include "core/state.h"
-#include "run/runner_host.h"
-#include "run/script.h"
+#include "frames/disk_files.h"
+#include "scenario/model_host.h"
+#include "scenario/script.h"
 #include "screens/screens.h"
 #include "screens/setup_common.h"
 
@@ -160,7 +161,7 @@ class Stress {
 public:
     explicit Stress(uint64_t seed) : random_(seed) {}
 
-    RunnerHost host;
+    ModelHost host;
     std::vector<Event> events;
     std::set<ScreenFn> screensSeen;
     uint64_t passes = 0;
@@ -330,8 +331,10 @@ TEST(StressTest, InvariantsHoldAfterEveryPassOfRandomEvents) {
         std::ofstream(path) << script;
         // The runner replays the events from program start, as this test does.
         std::ostringstream out, err;
+        DiskFiles files;
         RunOptions quiet;
         quiet.quiet = true;
+        quiet.files = &files;
         const int status = RunScripts({{path, "", script}}, quiet, out, err);
         std::string message = "seed " + std::to_string(seed) + ", after event " +
                               std::to_string(stress.events.size()) + " (" +

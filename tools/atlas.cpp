@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "frames/disk_files.h"
+#include "frames/files.h"
+#include "frames/png.h"
 #include "lcd/lcd.h"
-#include "run/frame_io.h"
-#include "run/png.h"
-#include "run/script.h"
+#include "scenario/script.h"
 
 namespace {
 
@@ -65,8 +66,10 @@ int main(int argc, char** argv) {
     }
     std::vector<Shot> shots;
     bool badName = false;  // dumped twice or too long a caption
+    DiskFiles files;
     RunOptions options;
     options.quiet = true;
+    options.files = &files;
     options.frameSink = [&](const std::string& path, const std::vector<uint8_t>& dots) {
         const std::string name = std::filesystem::path(path).stem().string();
         if (TextWidth(name, 1, TextFont::Bold) > kLcdWidth * kSheetScale + kGap) {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "frames/png.h"
 #include "lcd/lcd.h"
-#include "run/png.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/lcd_window.h"
 #include "app/pcmain.h"
 #include "app/scenario_player_ui.h"
-#include "run/script.h"
+#include "scenario/script.h"
 
 namespace {
 // Long enough to read on a stand, gone by itself.

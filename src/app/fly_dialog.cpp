@@ -14,7 +14,7 @@
 #include "app/pcmain.h"
 #include "app/widgets.h"
 #include "core/state.h"
-#include "run/fly_commands.h"
+#include "scenario/fly_commands.h"
 
 namespace {
 constexpr int kMaxGlideSeconds = 3600;

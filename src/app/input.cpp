@@ -25,7 +25,8 @@
 #include "app/pcmain.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
-#include "run/scenario_host.h"
+#include "scenario/scenario_host.h"
+#include "version.h"
 
 namespace {
 // One detent of an ordinary wheel, in eighths of a degree.
@@ -86,7 +87,7 @@ bool IsArrow(int key) {
 
 void TForm1::keyInput(KeyCode code) {
     if (code == KeyNone) return;
-    KeyHandler(code);
+    KeyEvent(code);
     emit keyGiven(code);
 }
 

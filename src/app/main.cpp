@@ -42,7 +42,8 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
                        QString::fromLatin1(kSettingsApplication));
     if (options.resetSettings) ResetSettings(settings);
     TForm1 form;
-    form.setPace(options.paceGiven ? options.pace : SavedPace(settings, kDefaultPace));
+    form.setPace(options.paceGiven ? options.pace
+                                   : SavedPace(settings, static_cast<int>(kDefaultPace)));
     // A pace given on the command line is for this run; one chosen in the window is kept.
     QObject::connect(form.PaceBox, &QComboBox::activated, &form,
                      [&form, &settings] { SavePace(settings, form.pace()); });

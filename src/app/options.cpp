@@ -4,10 +4,7 @@
 #include <functional>
 
 #include "app/pace.h"
-
-#ifndef QTR5_VERSION
-#define QTR5_VERSION "unknown"
-#endif
+#include "version.h"
 
 namespace {
 

@@ -68,7 +68,7 @@ QString PaceName(int pace) {
 }
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(kDefaultPace) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), pace_(static_cast<int>(kDefaultPace)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Nimbolux Ovalis QTR-5"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -185,7 +185,7 @@ void TForm1::createStatusBar() {
     PaceBox = new QComboBox(StatusBar1);
     PaceBox->setObjectName(QStringLiteral("PaceBox"));
     for (const int pace : kPaces) PaceBox->addItem(PaceName(pace), pace);
-    PaceBox->setCurrentIndex(PaceBox->findData(kDefaultPace));
+    PaceBox->setCurrentIndex(PaceBox->findData(static_cast<int>(kDefaultPace)));
     PaceBox->setFixedHeight(15);  // the bar is 19 high and keeps 3 above
     connect(PaceBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { setPace(PaceBox->itemData(index).toInt()); });

@@ -22,8 +22,8 @@
 #include "app/settings.h"
 #include "app/widgets.h"
 #include "core/state.h"
+#include "frames/files.h"
 #include "lcd/lcd.h"
-#include "run/frame_io.h"
 
 namespace {
 const QString kFolderKey = QStringLiteral("pictures/folder");

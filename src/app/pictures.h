@@ -11,8 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include "record/gif.h"
-#include "record/timeline.h"
+#include "frames/gif.h"
+#include "frames/timeline.h"
 
 class QAction;
 class QDateTime;

@@ -30,7 +30,7 @@
 #include "app/snapshot_ui.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
-#include "run/frame_io.h"
+#include "frames/files.h"
 
 namespace {
 constexpr int kFrameMs = 10;     // how often real time is turned into play
@@ -231,6 +231,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), h
     form_->setAcceptDrops(true);
     form_->installEventFilter(this);
     runOptions_.quiet = false;
+    runOptions_.files = &files_;
     updateControls();
 }
 

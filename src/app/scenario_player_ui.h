@@ -10,8 +10,9 @@
 #include <memory>
 #include <sstream>
 
-#include "run/scenario_host.h"
-#include "run/script.h"
+#include "frames/disk_files.h"
+#include "scenario/scenario_host.h"
+#include "scenario/script.h"
 
 class QAction;
 class QActionGroup;
@@ -133,6 +134,7 @@ private:
 
     TForm1* form_;
     WindowScenarioHost host_;
+    DiskFiles files_;
     RunOptions runOptions_;
     std::ostringstream messages_;  // the player's messages, passed on as they come
     std::unique_ptr<ScenarioPlayer> player_;

@@ -13,11 +13,8 @@
 #include "app/pcmain.h"
 #include "app/scenario_player_ui.h"
 #include "core/sequence.h"
-#include "run/script.h"
-
-#ifndef QTR5_VERSION
-#define QTR5_VERSION "unknown"
-#endif
+#include "scenario/script.h"
+#include "version.h"
 
 SessionRecorder::SessionRecorder(TForm1* form) : QObject(form), form_(form) {
     connect(form, &TForm1::keyGiven, this, [this](KeyCode code) {

@@ -8,7 +8,7 @@
 #include <QTemporaryFile>
 #include <memory>
 
-#include "run/recording.h"
+#include "scenario/recording.h"
 
 class QTimer;
 class TForm1;

@@ -21,9 +21,6 @@
 #include "core/sequence.h"
 
 namespace {
-constexpr int64_t kTickUs = 100000;  // Timer1's 100 ms
-constexpr int kTickMs = 100;
-constexpr int64_t kSplashRate = 25;
 
 QAction* MakeAction(QWidget* form, const char* name, const char* text, Qt::Key key,
                     const char* tip) {

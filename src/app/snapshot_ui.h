@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QString>
 
-#include "snapshot/snapshot.h"
+#include "scenario/snapshot.h"
 
 class QAction;
 class TForm1;

@@ -11,16 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "record/gif.h"
-#include "record/timeline.h"
-#include "run/frame_io.h"
+#include "frames/disk_files.h"
+#include "frames/files.h"
+#include "frames/gif.h"
+#include "frames/timeline.h"
 #include "run/report.h"
-#include "run/script.h"
+#include "scenario/script.h"
 
 // The project's version, given by the build; a build without it says so.
-#ifndef QTR5_VERSION
-#define QTR5_VERSION "unknown"
-#endif
+#include "version.h"
 
 namespace {
 
@@ -124,8 +123,7 @@ int RunWithReport(const std::vector<ScriptSource>& scripts, RunOptions options,
     std::ostringstream said;
     TeeBuf tee(err, said);
     std::ostream both(&tee);
-    options.report = &report;
-    report.status = RunScripts(scripts, options, out, both);
+    report.status = RunScripts(scripts, options, out, both, &report.failures);
     if (report.status == kExitError) report.errors = said.str();
     std::string error;
     if (!WriteReport(dir, report, error)) {
@@ -226,7 +224,9 @@ int RunWithGif(const GifRequest& gif, RunOptions options,
 
 int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                std::ostream& err) {
+    DiskFiles files;
     RunOptions options;
+    options.files = &files;
     std::string reportDir, unusedDir;
     GifRequest gif;
     std::optional<std::string> gifScale, gifSpeed;

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "frames/files.h"
+#include "frames/frame_diff.h"
+#include "frames/png.h"
 #include "lcd/lcd.h"
-#include "run/frame_diff.h"
-#include "run/frame_io.h"
-#include "run/png.h"
 
 namespace {
 
@@ -51,14 +51,15 @@ bool WriteReport(const std::string& dir, const RunReport& report, std::string& e
         page += "<p class=\"bad\">The run stopped on an error:</p>\n<pre>" + Html(report.errors) +
                 "</pre>\n";
     int pictures = 0;
-    for (const ReportedFailure& f : report.failures) {
-        page += "<div class=\"fail\"><p><code>" + Html(f.where) + "</code> " + Html(f.message) +
-                "</p>\n";
-        if (!f.actual.empty()) {
+    for (const PlayFailure& f : report.failures) {
+        page += "<div class=\"fail\"><p><code>" + Html(f.script + ":" + std::to_string(f.line)) +
+                "</code> " + Html(f.message) + "</p>\n";
+        if (!f.actualFrame.empty()) {
             char stem[16];
             std::snprintf(stem, sizeof stem, "%02d", ++pictures);
-            const std::vector<uint8_t> blank(f.actual.size(), 0);
-            const std::vector<uint8_t>& expected = f.expected.empty() ? blank : f.expected;
+            const std::vector<uint8_t> blank(f.actualFrame.size(), 0);
+            const std::vector<uint8_t>& expected =
+                f.expectedFrame.empty() ? blank : f.expectedFrame;
             const struct {
                 const char* name;
                 const char* label;
@@ -66,11 +67,12 @@ bool WriteReport(const std::string& dir, const RunReport& report, std::string& e
             } shots[] = {
                 {"-expected.png", "expected",
                  DotsImage(expected, kLcdWidth, kLcdHeight, kDiffScale)},
-                {"-actual.png", "actual", DotsImage(f.actual, kLcdWidth, kLcdHeight, kDiffScale)},
-                {"-diff.png", "difference", FrameDiffImage(expected, f.actual, f.caption)},
+                {"-actual.png", "actual",
+                 DotsImage(f.actualFrame, kLcdWidth, kLcdHeight, kDiffScale)},
+                {"-diff.png", "difference", FrameDiffImage(expected, f.actualFrame, f.caption)},
             };
             for (const auto& shot : shots) {
-                if (f.expected.empty() && shot.name != shots[1].name) continue;
+                if (f.expectedFrame.empty() && shot.name != shots[1].name) continue;
                 const std::string file = std::string(stem) + shot.name;
                 if (!WritePng(dir + "/" + file, shot.image, error)) return false;
                 page += "<figure><img src=\"" + file + "\" alt=\"" + shot.label +

@@ -1,22 +1,17 @@
 // What a run found, gathered for a report page: each failed expectation, and
-// for a failed frame the two frames themselves.
+// for a failed frame the two frames themselves (the player keeps them).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct ReportedFailure {
-    std::string where;                      // "SCRIPT:LINE"
-    std::string message;                    // as the runner printed it
-    std::string caption;                    // expect-frame only: names the golden, else ""
-    std::vector<uint8_t> expected, actual;  // frames; expected empty when unreadable
-};
+#include "scenario/script.h"
 
 struct RunReport {
     std::vector<std::string> scripts;
     int status = 0;  // the run's exit status
-    std::vector<ReportedFailure> failures;
+    std::vector<PlayFailure> failures;
     std::string errors;  // script and run-time errors, as printed
 };
 

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "version.h"
 #include "window_fixture.h"
 
 class HelpTest : public QObject {

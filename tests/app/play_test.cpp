@@ -19,9 +19,9 @@
 #include "app/fly_dialog.h"
 #include "app/scenario_player_ui.h"
 #include "app/widgets.h"
-#include "run/frame_io.h"
-#include "run/script.h"
-#include "run/state_json.h"
+#include "frames/files.h"
+#include "scenario/script.h"
+#include "scenario/state_json.h"
 #include "window_fixture.h"
 
 namespace {
@@ -49,8 +49,10 @@ Outcome Headless(const QString& path, Host* windowHost) {
     HashingHost host;
     SetHost(&host);
     std::ostringstream out, err;
+    DiskFiles files;
     RunOptions options;
     options.quiet = true;
+    options.files = &files;
     ScenarioPlayer player(host, options, out, err);
     if (player.Load({script})) player.Advance(INT64_MAX);
     SetHost(windowHost);
@@ -290,4 +292,5 @@ void PlayTest::everyShortcutHasOneOwner() {
 }
 
 QTEST_MAIN(PlayTest)
+#include "frames/disk_files.h"
 #include "play_test.moc"

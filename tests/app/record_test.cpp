@@ -14,9 +14,9 @@
 #include "app/scenario_player_ui.h"
 #include "app/session_recorder.h"
 #include "app/widgets.h"
-#include "run/frame_io.h"
-#include "run/script.h"
-#include "run/state_json.h"
+#include "frames/files.h"
+#include "scenario/script.h"
+#include "scenario/state_json.h"
 #include "window_fixture.h"
 
 namespace {

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "frames/disk_files.h"
+#include "frames/files.h"
 #include "run/cli.h"
-#include "run/frame_io.h"
-#include "run/script.h"
+#include "scenario/script.h"
 
 struct RunResult {
     int status;
@@ -24,6 +25,8 @@ struct RunResult {
 inline RunResult RunTexts(const std::vector<std::string>& texts, const std::string& dir = "",
                           RunOptions options = {}) {
     options.quiet = true;
+    static DiskFiles disk;
+    if (options.files == nullptr) options.files = &disk;
     std::vector<ScriptSource> scripts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // Appended, not "t" + ...: GCC 12 at -O3 sees a false overlap in operator+.

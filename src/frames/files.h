@@ -1,0 +1,17 @@
+// Files written whole or not at all, for every host: the runner's dumps and
+// goldens, the window's pictures, recordings and snapshots.
+#pragma once
+
+#include <string>
+
+// Writes a whole file or nothing: through a temporary file renamed into
+// place, so a failure (a full disk, a size limit) keeps the old file whole.
+// A symlink is followed and stays; a FIFO or device is written in place.
+// With makeDirs, missing directories are created first. False with a message
+// naming the path when it cannot be written.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool makeDirs,
+                    std::string& error);
+
+// The file's bytes; false with the reason ("no such file", ...) when it
+// cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);

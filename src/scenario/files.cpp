@@ -1,0 +1,51 @@
+#include "scenario/files.h"
+
+#include "lcd/lcd.h"
+
+DotDifference CompareDots(const std::vector<uint8_t>& expected,
+                          const std::vector<uint8_t>& actual) {
+    DotDifference d;
+    for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i)
+        if (expected[i] != actual[i] && d.count++ == 0) d.first = i;
+    return d;
+}
+
+std::vector<uint8_t> FrameDots() {
+    std::vector<uint8_t> dots(kLcdWidth * kLcdHeight);
+    for (int y = 0; y < kLcdHeight; ++y)
+        for (int x = 0; x < kLcdWidth; ++x)
+            dots[static_cast<std::size_t>(y * kLcdWidth + x)] =
+                LcdGetPixel(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
+    return dots;
+}
+
+namespace {
+
+class NoFilesHere : public ScenarioFiles {
+public:
+    bool Read(const std::string&, std::string&, std::string& why) override {
+        why = "this host keeps no files";
+        return false;
+    }
+    bool Write(const std::string& path, const std::string&, bool, std::string& error) override {
+        error = "cannot write " + path + ": this host keeps no files";
+        return false;
+    }
+    void Remove(const std::string&) override {}
+    std::string EncodeFrame(FrameFormat, const std::vector<uint8_t>&) override { return {}; }
+    bool DecodeFrame(const std::string&, std::vector<uint8_t>&, std::string& why) override {
+        why = "this host reads no frames";
+        return false;
+    }
+    std::string DiffPicture(const std::vector<uint8_t>&, const std::vector<uint8_t>&,
+                            const std::string&) override {
+        return {};
+    }
+};
+
+}  // namespace
+
+ScenarioFiles& NoFiles() {
+    static NoFilesHere none;
+    return none;
+}

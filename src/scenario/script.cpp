@@ -1,0 +1,859 @@
+#include "scenario/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <sstream>
+
+#include "core/sequence.h"
+#include "core/state.h"
+#include "fly/inverse.h"
+#include "lcd/lcd.h"
+#include "scenario/clock.h"
+#include "scenario/files.h"
+#include "scenario/fly_commands.h"
+#include "scenario/model_host.h"
+#include "scenario/probe.h"
+#include "scenario/state_file.h"
+#include "scenario/state_json.h"
+
+namespace {
+
+constexpr int64_t kMaxCount = 1000000;
+
+enum class Op : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
+const char* const kOpNames[] = {"==", "!=", "<", "<=", ">", ">="};
+
+// Pending: the line has more to do; the player comes back to it.
+enum class Outcome : uint8_t { Done, Failed, Stop, Pending };
+
+struct Command;
+
+// One script line, with what its command's check made of the arguments.
+struct Line {
+    const ScriptSource* script = nullptr;
+    int number = 0;
+    const Command* command = nullptr;
+    std::vector<std::string> args;
+    std::string rest;  // the raw text after the command word (echo)
+
+    int64_t count = 1;            // tick, step, pass; slider position
+    KeyCode key = KeyNone;        // key
+    Slider slider = Slider::Asi;  // slider
+    bool on = false;              // box
+    int64_t ms = 0;               // run
+    int64_t pace = kDefaultPace;  // run
+    Probe probe;                  // set, expect
+    Op op = Op::Eq;               // expect
+    Value value;                  // set, expect
+    int x = 0, y = 0, dot = 0;    // expect-pixel
+    bool state = false;           // dump: state rather than frame
+    std::string path;             // files, resolved; "" for standard output
+    FlyRequest fly;               // altitude, airspeed, fly
+
+    std::string Where() const { return script->name + ":" + std::to_string(number) + ": "; }
+};
+
+struct Runner {
+    const RunOptions options;  // a copy: the player may outlive what it was given
+    std::ostream& out;
+    std::ostream& err;
+    ScenarioHost& host;
+    ScenarioFiles& files;
+    SimClock clock;
+    int expectations = 0;
+    std::vector<PlayFailure> failures;
+
+    // How far the line in progress may go in this call: events due up to
+    // untilUs, at most `budget` of them.
+    int64_t untilUs = std::numeric_limits<int64_t>::max();
+    int64_t budget = std::numeric_limits<int64_t>::max();
+    // The line in progress: started, and what is left of it.
+    bool started = false;
+    int64_t left = 0;     // tick, step: events still to come
+    uint64_t target = 0;  // pass: the pass count to reach
+    int64_t endUs = 0;    // run, fly: when it ends
+    Glide glide;          // fly: the plan, from the values read at its start
+    int64_t glideStartUs = 0;
+
+    Runner(ScenarioHost& h, const RunOptions& o, std::ostream& os, std::ostream& es)
+        : options(o), out(os), err(es), host(h), files(o.files ? *o.files : NoFiles()) {}
+
+    Outcome Error(const Line& line, const std::string& message) {
+        err << line.Where() << message << '\n';
+        return Outcome::Stop;
+    }
+    // `expected` and `found` as the window's results list shows them.
+    Outcome Check(const Line& line, bool held, const std::string& message,
+                  const std::string& expected = {}, const std::string& found = {}) {
+        ++expectations;
+        if (held) return Outcome::Done;
+        failures.push_back({line.script->name, line.number, expected, found, message, {}, {}, {}});
+        err << line.Where() << message << '\n';
+        return Outcome::Failed;
+    }
+    // One event of the budget; false when it is spent.
+    bool Spend() {
+        if (budget <= 0) return false;
+        --budget;
+        return true;
+    }
+    void Note(const std::string& message) {
+        if (!options.quiet) err << message << '\n';
+    }
+};
+
+struct Command {
+    const char* name;
+    int minArgs;
+    int maxArgs;  // -1: any number (echo)
+    const char* usage;
+    const char* help;
+    bool (*check)(Line& line, std::string& error);  // nullptr: nothing to check
+    Outcome (*act)(Runner& runner, const Line& line);
+};
+
+// ---- Checks: turn the arguments into the line's fields, or say what is wrong.
+
+bool ParseRange(const std::string& token, const char* what, int64_t min, int64_t max,
+                int64_t& value, std::string& error) {
+    bool tooLarge = false;
+    if (!ParseInteger(token, value, &tooLarge) && !tooLarge) {
+        error = std::string(what) + " must be a whole number, not '" + Excerpt(token) + "'";
+        return false;
+    }
+    if (tooLarge || value < min || value > max) {
+        error = std::string(what) + " " + Excerpt(token) + " is out of range (" +
+                std::to_string(min) + " to " + std::to_string(max) + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string ResolvePath(const Line& line, const std::string& path) {
+    const std::filesystem::path p(path);
+    if (p.is_absolute() || line.script->dir.empty()) return path;
+    return (std::filesystem::path(line.script->dir) / p).string();
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool CheckKey(Line& line, std::string& error) {
+    for (const auto& key : kKeyWords)
+        if (line.args[0] == key.word) {
+            line.key = key.code;
+            return true;
+        }
+    error = "unknown key '" + Excerpt(line.args[0]) + "' (enter, cw, ccw, left or right)";
+    return false;
+}
+
+bool CheckSlider(Line& line, std::string& error) {
+    if (line.args[0] != "asi" && line.args[0] != "alt") {
+        error = "unknown slider '" + Excerpt(line.args[0]) + "' (asi or alt)";
+        return false;
+    }
+    line.slider = line.args[0] == "asi" ? Slider::Asi : Slider::Alt;
+    return ParseRange(line.args[1], "slider position", 0, kSliderMax, line.count, error);
+}
+
+bool CheckBox(Line& line, std::string& error) {
+    if (line.args[0] != "calibrate" && line.args[0] != "keyfast") {
+        error = "unknown box '" + Excerpt(line.args[0]) + "' (calibrate or keyfast)";
+        return false;
+    }
+    if (line.args[1] != "on" && line.args[1] != "off") {
+        error = "a box is on or off, not '" + Excerpt(line.args[1]) + "'";
+        return false;
+    }
+    line.on = line.args[1] == "on";
+    return true;
+}
+
+bool CheckCount(Line& line, std::string& error) {
+    line.count = 1;
+    return line.args.empty() || ParseRange(line.args[0], "count", 1, kMaxCount, line.count, error);
+}
+
+bool CheckRun(Line& line, std::string& error) {
+    if (!ParseDuration(line.args[0], line.ms)) {
+        error = "bad duration '" + Excerpt(line.args[0]) +
+                "': write whole seconds or milliseconds, e.g. " + "65s or 1500ms";
+        return false;
+    }
+    if (line.ms < 1) {
+        error = "duration " + Excerpt(line.args[0]) + " is too short (at least 1ms)";
+        return false;
+    }
+    if (line.ms > kMaxRunMs) {
+        error = "duration " + Excerpt(line.args[0]) + " is too long (at most 86400s, one day)";
+        return false;
+    }
+    line.pace = kDefaultPace;
+    return line.args.size() < 2 || ParseRange(line.args[1], "pace", 1, kMaxPace, line.pace, error);
+}
+
+bool CheckAltitude(Line& line, std::string& error) {
+    return ParseMoveNow(Quantity::Altitude, line.args, line.fly, error);
+}
+
+bool CheckAirspeed(Line& line, std::string& error) {
+    return ParseMoveNow(Quantity::Airspeed, line.args, line.fly, error);
+}
+
+bool CheckFly(Line& line, std::string& error) {
+    if (!ParseFly(line.args, line.fly, error)) return false;
+    Line timing = line;
+    timing.args = line.fly.timing;
+    if (!CheckRun(timing, error)) return false;
+    line.ms = timing.ms;
+    line.pace = timing.pace;
+    return true;
+}
+
+bool CheckSet(Line& line, std::string& error) {
+    if (!ResolveProbe(line.args[0], line.probe, error)) return false;
+    if (line.probe.field == nullptr) {
+        error = "'" + Excerpt(line.args[0]) + "' cannot be set: only instrument fields can";
+        return false;
+    }
+    return ParseValue(line.probe, line.args[1], line.value, error);
+}
+
+bool CheckExpect(Line& line, std::string& error) {
+    if (!ResolveProbe(line.args[0], line.probe, error)) return false;
+    const auto op = std::find(std::begin(kOpNames), std::end(kOpNames), line.args[1]);
+    if (op == std::end(kOpNames)) {
+        error = "unknown comparison '" + Excerpt(line.args[1]) + "' (== != < <= > >=)";
+        return false;
+    }
+    line.op = static_cast<Op>(op - std::begin(kOpNames));
+    if (line.probe.kind != ValueKind::Number && line.op != Op::Eq && line.op != Op::Ne) {
+        error = line.args[0] + " compares only with == or !=";
+        return false;
+    }
+    return ParseValue(line.probe, line.args[2], line.value, error);
+}
+
+bool CheckPixel(Line& line, std::string& error) {
+    int64_t x, y, dot;
+    if (!ParseRange(line.args[0], "x", 0, kLcdWidth - 1, x, error) ||
+        !ParseRange(line.args[1], "y", 0, kLcdHeight - 1, y, error) ||
+        !ParseRange(line.args[2], "dot", 0, 1, dot, error))
+        return false;
+    line.x = static_cast<int>(x);
+    line.y = static_cast<int>(y);
+    line.dot = static_cast<int>(dot);
+    return true;
+}
+
+bool CheckFrame(Line& line, std::string& error) {
+    if (!EndsWith(line.args[0], ".pbm")) {
+        error = "a golden frame is a .pbm file, not '" + Excerpt(line.args[0]) + "'";
+        return false;
+    }
+    line.path = ResolvePath(line, line.args[0]);
+    return true;
+}
+
+bool CheckDump(Line& line, std::string& error) {
+    const std::string& what = line.args[0];
+    const std::string file = line.args.size() > 1 ? line.args[1] : "-";
+    if (what != "state" && what != "frame") {
+        error = "dump what? 'state' or 'frame', not '" + Excerpt(what) + "'";
+        return false;
+    }
+    line.state = what == "state";
+    if (!line.state && line.args.size() < 2) {
+        error = "dump frame needs a FILE (.pbm or .png), or - for the terminal";
+        return false;
+    }
+    if (!line.state && file != "-" && !EndsWith(file, ".pbm") && !EndsWith(file, ".png")) {
+        error = "dump frame writes .pbm or .png files, not '" + Excerpt(file) + "'";
+        return false;
+    }
+    line.path = file == "-" ? "" : ResolvePath(line, file);
+    return true;
+}
+
+bool CheckStateFile(Line& line, std::string& error) {
+    if (line.args[0] != "state") {
+        error =
+            line.command->name + std::string(" what? 'state', not '") + Excerpt(line.args[0]) + "'";
+        return false;
+    }
+    line.path = ResolvePath(line, line.args[1]);
+    return true;
+}
+
+// ---- Actions.
+
+Outcome ActOn(Runner& r, const Line&) {
+    r.host.PowerOn();
+    r.clock.StartSteps();
+    return Outcome::Done;
+}
+
+Outcome ActOff(Runner& r, const Line&) {
+    r.host.PowerOff();
+    return Outcome::Done;
+}
+
+Outcome ActKey(Runner& r, const Line& line) {
+    r.host.Key(line.key);
+    return Outcome::Done;
+}
+
+Outcome ActSlider(Runner& r, const Line& line) {
+    r.host.MoveSlider(line.slider, static_cast<int32_t>(line.count));
+    return Outcome::Done;
+}
+
+Outcome ActBox(Runner& r, const Line& line) {
+    r.host.SetBox(line.args[0] == "calibrate" ? Box::Calibrate : Box::KeyFast, line.on);
+    return Outcome::Done;
+}
+
+// Counted commands go on where they stopped when the budget ran out.
+Outcome ActTick(Runner& r, const Line& line) {
+    if (!r.started) r.left = line.count;
+    r.started = true;
+    for (; r.left > 0; --r.left) {
+        if (!r.Spend()) return Outcome::Pending;
+        r.host.Tick();
+    }
+    return Outcome::Done;
+}
+
+Outcome ActStep(Runner& r, const Line& line) {
+    if (!r.started) r.left = line.count;
+    r.started = true;
+    for (; r.left > 0; --r.left) {
+        if (!r.Spend()) return Outcome::Pending;
+        if (!r.host.Step()) return r.Error(line, "the instrument is off");
+    }
+    return Outcome::Done;
+}
+
+Outcome ActPass(Runner& r, const Line& line) {
+    // From the splash, the count starts with the main loop's first pass.
+    if (!r.started)
+        r.target =
+            (seq.power == Power::Splash ? 0 : seq.passes) + static_cast<uint64_t>(line.count);
+    r.started = true;
+    while (seq.power == Power::Splash || seq.passes < r.target) {
+        if (!r.Spend()) return Outcome::Pending;
+        if (!r.host.Step()) return r.Error(line, "the instrument is off");
+    }
+    return Outcome::Done;
+}
+
+// Ticks and steps in time order, a tick first when both fall on one instant.
+// A player fed with real time stops at untilUs and comes back for the rest;
+// `beforeStep`, when given, hears the time of each step first.
+Outcome AdvanceTime(Runner& r, const Line& line,
+                    const std::function<void(int64_t atUs)>& beforeStep) {
+    if (!r.started) r.endUs = r.clock.nowUs + line.ms * 1000;
+    r.started = true;
+    const int64_t limitUs = std::min(r.endUs, r.untilUs);
+    for (;;) {
+        if (seq.power == Power::Off) r.clock.stepsActive = false;
+        const int64_t tickUs = NextTickAfter(r.clock.nowUs);
+        const int64_t stepUs = r.clock.stepsActive ? std::max(r.clock.NextStepUs(), r.clock.nowUs)
+                                                   : std::numeric_limits<int64_t>::max();
+        const int64_t atUs = std::min(tickUs, stepUs);
+        if (atUs > limitUs) break;
+        if (!r.Spend()) return Outcome::Pending;
+        r.clock.nowUs = atUs;
+        if (tickUs <= stepUs) {
+            r.host.Tick();
+        } else {
+            if (beforeStep) beforeStep(atUs);
+            r.host.Step();
+            r.clock.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : line.pace);
+        }
+    }
+    // Nothing falls between the last event and the limit: the clock moves on to it.
+    r.clock.nowUs = std::max(r.clock.nowUs, limitUs);
+    return r.clock.nowUs == r.endUs ? Outcome::Done : Outcome::Pending;
+}
+
+Outcome ActRun(Runner& r, const Line& line) { return AdvanceTime(r, line, nullptr); }
+
+// A value beyond reach is no error: the slider goes to the nearest, and the
+// line says so, also when the run is quiet.
+Glide StartGlideNoting(Runner& r, const Line& line, int64_t durationUs) {
+    const Glide glide = StartGlide(line.fly, durationUs);
+    for (const std::string& note : glide.notes) r.err << line.Where() << note << '\n';
+    return glide;
+}
+
+Outcome ActMoveNow(Runner& r, const Line& line) {
+    FollowGlide(StartGlideNoting(r, line, 0), 0, r.host);
+    return Outcome::Done;
+}
+
+// The sliders follow the glide before every step, and stand on its end
+// when the time is up, whether or not a step fell on that instant. A glide
+// played in pieces keeps its plan and its start between them.
+Outcome ActFly(Runner& r, const Line& line) {
+    const int64_t durationUs = line.ms * 1000;
+    if (!r.started) {
+        r.glide = StartGlideNoting(r, line, durationUs);
+        r.glideStartUs = r.clock.nowUs;
+    }
+    const Outcome outcome = AdvanceTime(
+        r, line, [&r](int64_t atUs) { FollowGlide(r.glide, atUs - r.glideStartUs, r.host); });
+    if (outcome == Outcome::Done) FollowGlide(r.glide, durationUs, r.host);
+    return outcome;
+}
+
+Outcome ActSet(Runner&, const Line& line) {
+    WriteProbe(line.probe, line.value);
+    return Outcome::Done;
+}
+
+bool Holds(const Value& actual, Op op, const Value& want) {
+    if (actual.kind != ValueKind::Number) return (actual.text == want.text) == (op == Op::Eq);
+    const int64_t a = actual.number, b = want.number;
+    switch (op) {
+    case Op::Eq: return a == b;
+    case Op::Ne: return a != b;
+    case Op::Lt: return a < b;
+    case Op::Le: return a <= b;
+    case Op::Gt: return a > b;
+    case Op::Ge: return a >= b;
+    }
+    return false;
+}
+
+Outcome ActExpect(Runner& r, const Line& line) {
+    const Value actual = ReadProbe(line.probe, r.host);
+    const std::string expected =
+        line.probe.name + " " + kOpNames[static_cast<int>(line.op)] + " " + FormatValue(line.value);
+    return r.Check(line, Holds(actual, line.op, line.value),
+                   "expected " + expected + ", found " + FormatValue(actual), expected,
+                   FormatValue(actual));
+}
+
+Outcome ActPixel(Runner& r, const Line& line) {
+    const int found = LcdGetPixel(static_cast<uint8_t>(line.x), static_cast<uint8_t>(line.y));
+    const std::string expected = "pixel (" + std::to_string(line.x) + ", " +
+                                 std::to_string(line.y) + ") == " + std::to_string(line.dot);
+    return r.Check(line, found == line.dot,
+                   "expected " + expected + ", found " + std::to_string(found), expected,
+                   std::to_string(found));
+}
+
+// FILE.actual.pbm and FILE.diff.png beside a golden FILE.pbm.
+std::string BesideGolden(const std::string& golden, const char* tail) {
+    return golden.substr(0, golden.size() - 4) + tail;
+}
+
+void RemoveFailurePictures(Runner& r, const std::string& golden) {
+    r.files.Remove(BesideGolden(golden, ".actual.pbm"));
+    r.files.Remove(BesideGolden(golden, ".diff.png"));
+}
+
+// The golden's dots; false with the reason when it is missing or unusable.
+bool ReadGolden(Runner& r, const std::string& path, std::vector<uint8_t>& golden, bool& missing,
+                std::string& error) {
+    std::string text, why;
+    missing = false;
+    if (!r.files.Read(path, text, why)) {
+        missing = why == "no such file";
+        error = missing ? "no golden frame " + path +
+                              ": run with --update-goldens to create it from this frame"
+                        : "cannot read golden frame " + path + ": " + why;
+        return false;
+    }
+    if (!r.files.DecodeFrame(text, golden, why)) {
+        error = "golden frame " + path + " is unusable: " + why;
+        return false;
+    }
+    return true;
+}
+
+// Rewrites the golden only when its dots changed, so spacing or comments in
+// an equal golden never churn.
+Outcome UpdateGolden(Runner& r, const Line& line, const std::vector<uint8_t>& dots) {
+    std::vector<uint8_t> golden;
+    bool missing = false;
+    std::string error;
+    const bool readable = ReadGolden(r, line.path, golden, missing, error);
+    RemoveFailurePictures(r, line.path);
+    if (readable && CompareDots(golden, dots).count == 0) return r.Check(line, true, "");
+    if (!r.files.Write(line.path, r.files.EncodeFrame(FrameFormat::Pbm, dots), true, error))
+        return r.Error(line, error);
+    r.Note((missing ? "wrote new golden " : "updated golden ") + line.path);
+    return r.Check(line, true, "");
+}
+
+// Gives the failure just recorded its frames, for a report's pictures.
+void AttachFrames(Runner& r, const std::string& caption, const std::vector<uint8_t>& expected,
+                  const std::vector<uint8_t>& actual) {
+    PlayFailure& f = r.failures.back();
+    f.caption = caption;
+    f.expectedFrame = expected;
+    f.actualFrame = actual;
+}
+
+Outcome ActFrame(Runner& r, const Line& line) {
+    const std::vector<uint8_t> dots = FrameDots();
+    if (r.options.updateGoldens) return UpdateGolden(r, line, dots);
+    std::vector<uint8_t> golden;
+    bool missing = false;
+    std::string error;
+    if (!ReadGolden(r, line.path, golden, missing, error)) {
+        const Outcome o = r.Check(line, false, error, "frame " + line.path, error);
+        AttachFrames(r, line.path, {}, dots);
+        return o;
+    }
+    const DotDifference diff = CompareDots(golden, dots);
+    if (diff.count == 0) {
+        RemoveFailurePictures(r, line.path);
+        return r.Check(line, true, "");
+    }
+    const std::string actualPath = BesideGolden(line.path, ".actual.pbm");
+    const std::string diffPath = BesideGolden(line.path, ".diff.png");
+    std::string wrote =
+        r.files.Write(actualPath, r.files.EncodeFrame(FrameFormat::Pbm, dots), false, error)
+            ? "wrote " + actualPath
+            : error;
+    const std::string caption =
+        line.path + ": " +
+        (diff.count == 1 ? "1 dot differs" : std::to_string(diff.count) + " dots differ");
+    wrote += r.files.Write(diffPath, r.files.DiffPicture(golden, dots, caption), false, error)
+                 ? " and " + diffPath
+                 : "; " + error;
+    const std::string where = std::to_string(diff.count) + " dots, first at (" +
+                              std::to_string(diff.first % kLcdWidth) + ", " +
+                              std::to_string(diff.first / kLcdWidth) + ")";
+    const Outcome o = r.Check(line, false,
+                              "frame differs from " + line.path + " in " + where + ": expected " +
+                                  std::to_string(golden[diff.first]) + ", found " +
+                                  std::to_string(dots[diff.first]) + "; " + wrote,
+                              "frame " + line.path, "differs in " + where);
+    AttachFrames(r, caption, golden, dots);
+    return o;
+}
+
+Outcome ActDump(Runner& r, const Line& line) {
+    std::string bytes;
+    if (line.state) {
+        bytes = StateJson(r.host) + "\n";
+    } else if (line.path.empty()) {
+        bytes = r.files.EncodeFrame(FrameFormat::Text, FrameDots());
+    } else if (r.options.frameSink && EndsWith(line.path, ".pbm")) {
+        r.options.frameSink(line.path, FrameDots());
+        return Outcome::Done;
+    } else {
+        bytes = r.files.EncodeFrame(
+            EndsWith(line.path, ".png") ? FrameFormat::Png : FrameFormat::Pbm, FrameDots());
+    }
+    if (line.path.empty()) {
+        r.out << bytes << std::flush;
+        return Outcome::Done;
+    }
+    std::string error;
+    if (!r.files.Write(line.path, bytes, false, error)) return r.Error(line, error);
+    return Outcome::Done;
+}
+
+Outcome ActSaveState(Runner& r, const Line& line) {
+    std::string error;
+    if (!SaveStateFile(line.path, r.host, r.clock, r.files, error)) return r.Error(line, error);
+    return Outcome::Done;
+}
+
+Outcome ActLoadState(Runner& r, const Line& line) {
+    std::string error;
+    if (!LoadStateFile(line.path, r.host, r.clock, r.files, error)) return r.Error(line, error);
+    return Outcome::Done;
+}
+
+Outcome ActEcho(Runner& r, const Line& line) {
+    r.out << line.rest << '\n' << std::flush;
+    return Outcome::Done;
+}
+
+const Command kCommands[] = {
+    {"on", 0, 0, "on", "the ON button (while on: restarts it in place)", nullptr, ActOn},
+    {"off", 0, 0, "off", "the OFF button", nullptr, ActOff},
+    {"key", 1, 1, "key enter|cw|ccw|left|right", "a key or knob click", CheckKey, ActKey},
+    {"slider", 2, 2, "slider asi|alt N", "move a slider to N (0 to 4096)", CheckSlider, ActSlider},
+    {"box", 2, 2, "box calibrate|keyfast on|off", "tick or clear a check box", CheckBox, ActBox},
+    {"tick", 0, 1, "tick [N]", "N ticks of the 100 ms timer (default 1)", CheckCount, ActTick},
+    {"step", 0, 1, "step [N]", "N steps: splash frames or main-loop passes", CheckCount, ActStep},
+    {"pass", 0, 1, "pass [N]", "finish the splash, then N main-loop passes", CheckCount, ActPass},
+    {"run", 1, 2, "run DURATION [PACE]", "time passes: 65s, 1500ms; PACE passes/s (10)", CheckRun,
+     ActRun},
+    {"altitude", 1, 1, "altitude X", "move the slider to read X now: 3000ft, 900m", CheckAltitude,
+     ActMoveNow},
+    {"airspeed", 1, 1, "airspeed Y", "move the slider to read Y now: 95kt, 110mph, 180km/h",
+     CheckAirspeed, ActMoveNow},
+    {"fly", 1, 7, "fly WHAT over DURATION [PACE]",
+     "glide, as run passes time; WHAT: altitude X, airspeed Y or both", CheckFly, ActFly},
+    {"set", 2, 2, "set FIELD VALUE", "store into an instrument field", CheckSet, ActSet},
+    {"expect", 3, 3, "expect FIELD OP VALUE", "compare; OP: == != < <= > >=", CheckExpect,
+     ActExpect},
+    {"expect-pixel", 3, 3, "expect-pixel X Y 0|1", "one dot of the frame", CheckPixel, ActPixel},
+    {"expect-frame", 1, 1, "expect-frame FILE.pbm", "the whole frame equals a golden frame",
+     CheckFrame, ActFrame},
+    {"dump", 1, 2, "dump state|frame [FILE]", "state: JSON; frame: .pbm, .png or - (text)",
+     CheckDump, ActDump},
+    {"save", 2, 2, "save state FILE", "the whole run as a snapshot (JSON)", CheckStateFile,
+     ActSaveState},
+    {"load", 2, 2, "load state FILE", "go on exactly where a snapshot left off", CheckStateFile,
+     ActLoadState},
+    {"echo", 0, -1, "echo TEXT", "print TEXT", nullptr, ActEcho},
+};
+
+// ---- Reading lines.
+
+// Splits a line into words. Double quotes group a word, with \" and \\ as
+// escapes inside; a # that begins a word starts a comment.
+bool Tokenize(const std::string& text, Line& line, std::string& error) {
+    std::size_t at = 0;
+    std::size_t restAt = std::string::npos, restEnd = text.size();
+    std::vector<std::string> words;
+    for (;;) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        if (at == text.size() || text[at] == '#') {
+            restEnd = at;
+            break;
+        }
+        if (words.size() == 1 && restAt == std::string::npos) restAt = at;
+        std::string word;
+        if (text[at] == '"') {
+            for (++at;; ++at) {
+                if (at == text.size()) {
+                    error = "unterminated string";
+                    return false;
+                }
+                if (text[at] == '"') break;
+                if (text[at] == '\\') {
+                    ++at;
+                    if (at == text.size() || (text[at] != '"' && text[at] != '\\')) {
+                        error = "in a string, a backslash goes only before \" or \\";
+                        return false;
+                    }
+                }
+                word += text[at];
+            }
+            ++at;
+            if (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) {
+                error = "a space must follow a closing quote";
+                return false;
+            }
+        } else {
+            while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])))
+                word += text[at++];
+        }
+        words.push_back(word);
+    }
+    if (words.empty()) return true;
+    while (restEnd > 0 && std::isspace(static_cast<unsigned char>(text[restEnd - 1]))) --restEnd;
+    if (restAt != std::string::npos && restAt < restEnd)
+        line.rest = text.substr(restAt, restEnd - restAt);
+    line.args.assign(words.begin() + 1, words.end());
+    for (const Command& c : kCommands)
+        if (words[0] == c.name) line.command = &c;
+    if (line.command == nullptr) {
+        error = "unknown command '" + Excerpt(words[0]) + "'";
+        return false;
+    }
+    return true;
+}
+
+// False with a message for a bad line; a blank line leaves line.command empty.
+bool CheckLine(Line& line, const std::string& text, std::string& error) {
+    if (!Tokenize(text, line, error)) return false;
+    if (line.command == nullptr) return true;
+    const Command& c = *line.command;
+    const int n = static_cast<int>(line.args.size());
+    if (n < c.minArgs || (c.maxArgs >= 0 && n > c.maxArgs)) {
+        error = "wrong number of arguments; usage: " + std::string(c.usage);
+        return false;
+    }
+    return c.check == nullptr || c.check(line, error);
+}
+
+// Every line of a script, checked; false after printing each error.
+bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, std::ostream& err) {
+    bool ok = true;
+    std::istringstream in(script.text);
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (number == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) {
+            err << script.name << ":1: the script starts with a byte-order mark: save it as "
+                << "UTF-8 without one\n";
+            ok = false;
+            continue;
+        }
+        Line line;
+        line.script = &script;
+        line.number = number;
+        std::string error;
+        if (!CheckLine(line, text, error)) {
+            err << line.Where() << error << '\n';
+            ok = false;
+        } else if (line.command != nullptr) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+const char* KeyWord(KeyCode code) {
+    for (const auto& key : kKeyWords)
+        if (key.code == code) return key.word;
+    return nullptr;
+}
+
+struct ScenarioPlayer::Impl {
+    Runner runner;
+    std::vector<ScriptSource> scripts;  // the lines point into these
+    std::vector<std::vector<Line>> lines;
+    std::size_t script = 0;  // where play stands: the line in progress or next
+    std::size_t line = 0;
+    bool loaded = false;
+    bool finished = false;
+    int status = kExitPassed;
+    int expectationsBefore = 0;  // at the start of the present script
+    std::size_t failuresBefore = 0;
+
+    Impl(ScenarioHost& host, const RunOptions& options, std::ostream& out, std::ostream& err)
+        : runner(host, options, out, err) {}
+
+    // Past the last line of a script: its summary, then the next script.
+    void PassFinishedScripts() {
+        while (script < lines.size() && line == lines[script].size()) {
+            const int checked = runner.expectations - expectationsBefore;
+            const std::size_t failed = runner.failures.size() - failuresBefore;
+            runner.Note(scripts[script].name + ": " +
+                        (failed ? std::to_string(failed) + " of " + std::to_string(checked) +
+                                      " expectations failed"
+                                : std::to_string(checked) + " expectations held"));
+            ++script;
+            line = 0;
+            expectationsBefore = runner.expectations;
+            failuresBefore = runner.failures.size();
+        }
+        if (script == lines.size()) {
+            finished = true;
+            status = runner.failures.empty() ? kExitPassed : kExitFailed;
+        }
+    }
+};
+
+ScenarioPlayer::ScenarioPlayer(ScenarioHost& host, const RunOptions& options, std::ostream& out,
+                               std::ostream& err)
+    : impl_(std::make_unique<Impl>(host, options, out, err)) {}
+
+ScenarioPlayer::~ScenarioPlayer() = default;
+
+bool ScenarioPlayer::Load(const std::vector<ScriptSource>& scripts) {
+    Impl& p = *impl_;
+    p.scripts = scripts;
+    p.lines.assign(scripts.size(), {});
+    bool ok = true;
+    for (std::size_t i = 0; i < p.scripts.size(); ++i)
+        ok = ParseScript(p.scripts[i], p.lines[i], p.runner.err) && ok;
+    p.loaded = ok;
+    if (!ok) {
+        p.finished = true;
+        p.status = kExitError;
+        return false;
+    }
+    p.PassFinishedScripts();
+    return true;
+}
+
+bool ScenarioPlayer::Advance(int64_t untilUs, int64_t budget) {
+    Impl& p = *impl_;
+    Runner& r = p.runner;
+    r.untilUs = untilUs;
+    r.budget = budget;
+    while (!p.finished) {
+        const Line& line = p.lines[p.script][p.line];
+        const Outcome outcome = line.command->act(r, line);
+        if (outcome == Outcome::Stop) {
+            p.finished = true;
+            p.status = kExitError;
+            break;
+        }
+        if (outcome == Outcome::Pending) break;
+        r.started = false;
+        ++p.line;
+        p.PassFinishedScripts();
+        // Each command costs one of the budget, so a script of nothing but
+        // instant commands still yields now and then.
+        if (r.budget <= 0) break;
+        if (r.budget != std::numeric_limits<int64_t>::max()) --r.budget;
+    }
+    return !p.finished;
+}
+
+bool ScenarioPlayer::Finished() const { return impl_->finished; }
+int ScenarioPlayer::Status() const { return impl_->status; }
+int64_t ScenarioPlayer::NowUs() const { return impl_->runner.clock.nowUs; }
+const std::vector<PlayFailure>& ScenarioPlayer::Failures() const { return impl_->runner.failures; }
+int ScenarioPlayer::Expectations() const { return impl_->runner.expectations; }
+
+std::string ScenarioPlayer::ScriptName() const {
+    const Impl& p = *impl_;
+    if (p.scripts.empty()) return {};
+    return p.scripts[std::min(p.script, p.scripts.size() - 1)].name;
+}
+
+int ScenarioPlayer::LineNumber() const {
+    const Impl& p = *impl_;
+    return p.finished || !p.loaded ? 0 : p.lines[p.script][p.line].number;
+}
+
+int RunScripts(const std::vector<ScriptSource>& scripts, const RunOptions& options,
+               std::ostream& out, std::ostream& err, std::vector<PlayFailure>* failures) {
+    ModelHost host;
+    ScenarioPlayer player(host, options, out, err);
+    if (player.Load(scripts)) {
+        // A run starts from program start; a rejected script leaves all as it was.
+        ResetProgram();
+        SetHost(&host);
+        if (options.frameShown)
+            host.presented = [&] { options.frameShown(inst.frameBuffer, player.NowUs()); };
+        player.Advance(std::numeric_limits<int64_t>::max());
+        SetHost(nullptr);
+    }
+    if (options.ended) options.ended(player.NowUs());
+    if (failures != nullptr) *failures = player.Failures();
+    return player.Status();
+}
+
+bool GoldenPaths(const ScriptSource& script, std::vector<std::string>& paths, std::ostream& err) {
+    std::vector<Line> lines;
+    if (!ParseScript(script, lines, err)) return false;
+    for (const Line& line : lines)
+        if (line.command->act == ActFrame) paths.push_back(line.path);
+    return true;
+}
+
+std::string CommandSummary() {
+    std::size_t width = 0;
+    for (const Command& c : kCommands) width = std::max(width, std::string(c.usage).size());
+    std::string s;
+    for (const Command& c : kCommands) {
+        std::string usage = c.usage;
+        usage.resize(width, ' ');
+        s += "  " + usage + "  " + c.help + "\n";
+    }
+    return s;
+}

@@ -1,0 +1,114 @@
+// Scenario scripts: one command a line, all checked before any runs, then
+// played against the instrument through the same handlers as the window,
+// headless at once or in the window piece by piece.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scenario/files.h"
+#include "scenario/scenario_host.h"
+
+struct RunOptions {
+    bool quiet = false;          // no progress or summary lines
+    bool updateGoldens = false;  // expect-frame writes a changed or missing golden and passes
+    // Where files are read and written, and how frames become pictures; none
+    // when unset.
+    ScenarioFiles* files = nullptr;
+    // When set, `dump frame FILE.pbm` hands the resolved path and the dots
+    // here instead of writing the file.
+    std::function<void(const std::string& path, const std::vector<uint8_t>& dots)> frameSink;
+    // When set, RunScripts tells each frame the instrument shows, with the
+    // simulated clock, and the clock once the run ends.
+    std::function<void(const uint8_t* frame, int64_t nowUs)> frameShown;
+    std::function<void(int64_t nowUs)> ended;
+};
+
+struct ScriptSource {
+    std::string name;  // as messages name it
+    std::string dir;   // the script's paths are relative to it; "" for here
+    std::string text;
+};
+
+// Exit statuses.
+constexpr int kExitPassed = 0;
+constexpr int kExitFailed = 1;  // an expectation failed
+constexpr int kExitError = 2;   // a script error: nothing, or not all, ran
+
+// A failed expectation: where, and what the window's results list shows.
+struct PlayFailure {
+    std::string script;
+    int line = 0;
+    std::string expected;
+    std::string found;
+    std::string message;  // as printed after SCRIPT:LINE:
+    // expect-frame: the caption naming the golden, and both frames (the
+    // expected one empty when the golden was unreadable), for pictures.
+    std::string caption;
+    std::vector<uint8_t> expectedFrame, actualFrame;
+};
+
+// Plays checked scripts one after another against a host, state carrying
+// over. The caller sets the instrument's Host and its start state. Echo and
+// dumps go to `out`; messages to `err`.
+class ScenarioPlayer {
+public:
+    ScenarioPlayer(ScenarioHost& host, const RunOptions& options, std::ostream& out,
+                   std::ostream& err);
+    ~ScenarioPlayer();
+    ScenarioPlayer(const ScenarioPlayer&) = delete;
+    ScenarioPlayer& operator=(const ScenarioPlayer&) = delete;
+
+    // Checks every script; false after printing each error, and nothing plays.
+    bool Load(const std::vector<ScriptSource>& scripts);
+    // Plays on until the simulated clock would pass untilUs inside a `run`,
+    // or after about `budget` events (ticks, steps, commands), or to the end.
+    // True while something is left to play.
+    bool Advance(int64_t untilUs, int64_t budget = std::numeric_limits<int64_t>::max());
+
+    bool Finished() const;
+    // The exit status: kExitPassed until a failure, kExitError after a
+    // script or run-time error.
+    int Status() const;
+    int64_t NowUs() const;  // the simulated clock
+    // The line in progress or next; 0 once finished.
+    std::string ScriptName() const;
+    int LineNumber() const;
+    const std::vector<PlayFailure>& Failures() const;
+    int Expectations() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The words of `key`, with the codes they give.
+struct KeyWordEntry {
+    const char* word;
+    KeyCode code;
+};
+inline constexpr KeyWordEntry kKeyWords[] = {{"enter", KeyEnter},
+                                             {"cw", KeyKnobCw},
+                                             {"ccw", KeyKnobCcw},
+                                             {"left", KeyLeft},
+                                             {"right", KeyRight}};
+// The word of a key code; nullptr for KeyNone.
+const char* KeyWord(KeyCode code);
+
+// Checks every script, then runs them one after another from program start
+// against the model of the window, state carrying over. With `failures`,
+// hands over each failed expectation.
+int RunScripts(const std::vector<ScriptSource>& scripts, const RunOptions& options,
+               std::ostream& out, std::ostream& err, std::vector<PlayFailure>* failures = nullptr);
+
+// The golden frames the script's expect-frame lines name, resolved as a run
+// resolves them; false after printing each error when the script is bad.
+bool GoldenPaths(const ScriptSource& script, std::vector<std::string>& paths, std::ostream& err);
+
+// One line a command, "  USAGE  what it does", for --help.
+std::string CommandSummary();
