@@ -6,8 +6,11 @@
 
 #define QTR5_FIELD(name, type) \
     { #name, FieldType::type, offsetof(InstrumentState, name), 1 }
-#define QTR5_ARRAY(name, type) \
-    { #name, FieldType::type, offsetof(InstrumentState, name), sizeof(InstrumentState::name) / sizeof(InstrumentState::name[0]) }
+#define QTR5_ARRAY(name, type)                                               \
+    {                                                                        \
+#name, FieldType::type, offsetof(InstrumentState, name),             \
+            sizeof(InstrumentState::name) / sizeof(InstrumentState::name[0]) \
+    }
 
 const FieldInfo kFields[] = {
     QTR5_FIELD(menuItem, U8),
@@ -84,62 +87,85 @@ const FieldInfo* FindField(const char* name) {
 }
 
 namespace {
-unsigned char* At(const FieldInfo& field, std::size_t index, std::size_t width) {
-    return reinterpret_cast<unsigned char*>(&inst) + field.offset + index * width;
+unsigned char* At(InstrumentState& st, const FieldInfo& field, std::size_t index,
+                  std::size_t width) {
+    return reinterpret_cast<unsigned char*>(&st) + field.offset + index * width;
+}
+const unsigned char* At(const InstrumentState& st, const FieldInfo& field, std::size_t index,
+                        std::size_t width) {
+    return reinterpret_cast<const unsigned char*>(&st) + field.offset + index * width;
 }
 }  // namespace
 
-int64_t ReadField(const FieldInfo& field, std::size_t index) {
+int64_t ReadField(const InstrumentState& st, const FieldInfo& field, std::size_t index) {
     switch (field.type) {
-    case FieldType::U8: return *At(field, index, 1);
+    case FieldType::U8: return *At(st, field, index, 1);
     case FieldType::I8: {
         int8_t v;
-        std::memcpy(&v, At(field, index, 1), 1);
+        std::memcpy(&v, At(st, field, index, 1), 1);
         return v;
     }
     case FieldType::U32: {
         uint32_t v;
-        std::memcpy(&v, At(field, index, 4), 4);
+        std::memcpy(&v, At(st, field, index, 4), 4);
         return v;
     }
     case FieldType::I32: {
         int32_t v;
-        std::memcpy(&v, At(field, index, 4), 4);
+        std::memcpy(&v, At(st, field, index, 4), 4);
         return v;
     }
-    case FieldType::Text: return static_cast<unsigned char>(*At(field, index, 1));
+    case FieldType::Text: return *At(st, field, index, 1);
     case FieldType::Screen: return 0;
     }
     return 0;
 }
 
-bool WriteField(const FieldInfo& field, std::size_t index, int64_t value) {
+bool WriteField(InstrumentState& st, const FieldInfo& field, std::size_t index, int64_t value) {
     if (index >= field.count) return false;
+    int64_t min = 0, max = 0;
+    FieldTypeRange(field.type == FieldType::Text ? FieldType::U8 : field.type, min, max);
+    if (field.type == FieldType::Screen || value < min || value > max) return false;
     switch (field.type) {
-    case FieldType::U8:
-    case FieldType::Text:
-        if (value < 0 || value > 255) return false;
-        *At(field, index, 1) = static_cast<unsigned char>(value);
-        return true;
     case FieldType::I8: {
-        if (value < -128 || value > 127) return false;
         const int8_t v = static_cast<int8_t>(value);
-        std::memcpy(At(field, index, 1), &v, 1);
+        std::memcpy(At(st, field, index, 1), &v, 1);
         return true;
     }
     case FieldType::U32: {
-        if (value < 0 || value > 0xFFFFFFFFll) return false;
         const uint32_t v = static_cast<uint32_t>(value);
-        std::memcpy(At(field, index, 4), &v, 4);
+        std::memcpy(At(st, field, index, 4), &v, 4);
         return true;
     }
     case FieldType::I32: {
-        if (value < INT32_MIN || value > INT32_MAX) return false;
         const int32_t v = static_cast<int32_t>(value);
-        std::memcpy(At(field, index, 4), &v, 4);
+        std::memcpy(At(st, field, index, 4), &v, 4);
         return true;
     }
-    case FieldType::Screen: return false;
+    default: *At(st, field, index, 1) = static_cast<unsigned char>(value); return true;
     }
-    return false;
+}
+
+ScreenFn& ScreenField(InstrumentState& st, const FieldInfo& field) {
+    return *reinterpret_cast<ScreenFn*>(At(st, field, 0, 1));
+}
+
+ScreenFn ScreenField(const InstrumentState& st, const FieldInfo& field) {
+    return *reinterpret_cast<const ScreenFn*>(At(st, field, 0, 1));
+}
+
+char* TextField(InstrumentState& st, const FieldInfo& field) {
+    return reinterpret_cast<char*>(At(st, field, 0, 1));
+}
+
+const char* TextField(const InstrumentState& st, const FieldInfo& field) {
+    return reinterpret_cast<const char*>(At(st, field, 0, 1));
+}
+
+int64_t ReadField(const FieldInfo& field, std::size_t index) {
+    return ReadField(inst, field, index);
+}
+
+bool WriteField(const FieldInfo& field, std::size_t index, int64_t value) {
+    return WriteField(inst, field, index, value);
 }

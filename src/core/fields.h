@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/state.h"
+
 enum class FieldType : uint8_t { U8, I8, U32, I32, Screen, Text };
 
 // What a number of the type can hold; 0 to 0 for screens and text.
@@ -31,7 +33,21 @@ extern const int kFieldCount;
 
 const FieldInfo* FindField(const char* name);
 
-// Element `index` of a numeric field, widened; index 0 for a scalar.
-int64_t ReadField(const FieldInfo& field, std::size_t index);
+// The frame buffer is written down as a picture, not as numbers.
+inline bool IsFrameBuffer(const FieldInfo& field) {
+    return field.offset == offsetof(InstrumentState, frameBuffer);
+}
+
+// Element `index` of a numeric field of `st`, widened; index 0 for a scalar.
+int64_t ReadField(const InstrumentState& st, const FieldInfo& field, std::size_t index);
 // Stores value into element `index`; false when it does not fit the type.
+bool WriteField(InstrumentState& st, const FieldInfo& field, std::size_t index, int64_t value);
+// A Screen field's slot, and a Text field's bytes (field.count of them).
+ScreenFn& ScreenField(InstrumentState& st, const FieldInfo& field);
+ScreenFn ScreenField(const InstrumentState& st, const FieldInfo& field);
+char* TextField(InstrumentState& st, const FieldInfo& field);
+const char* TextField(const InstrumentState& st, const FieldInfo& field);
+
+// The same on the instrument's own record, inst.
+int64_t ReadField(const FieldInfo& field, std::size_t index);
 bool WriteField(const FieldInfo& field, std::size_t index, int64_t value);

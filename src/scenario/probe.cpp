@@ -43,10 +43,6 @@ bool IsOneOf(const std::string& word, const char* words) {
     return word.find('|') == std::string::npos && all.find("|" + word + "|") != std::string::npos;
 }
 
-ScreenFn* ScreenSlot(const FieldInfo& field) {
-    return reinterpret_cast<ScreenFn*>(reinterpret_cast<unsigned char*>(&inst) + field.offset);
-}
-
 }  // namespace
 
 const WindowItem kWindowItems[] = {
@@ -302,7 +298,7 @@ Value ReadFieldValue(const FieldInfo& field, std::size_t index) {
     switch (field.type) {
     case FieldType::Text: return Text(ValueKind::Text, CommLineText());
     case FieldType::Screen: {
-        const ScreenFn fn = *ScreenSlot(field);
+        const ScreenFn fn = ScreenField(inst, field);
         const char* name = NameOfScreen(fn);
         return Text(ValueKind::Screen, name ? name : fn ? "unknown" : "null");
     }
@@ -323,7 +319,7 @@ void WriteProbe(const Probe& probe, const Value& value) {
         std::memcpy(inst.commLine, value.text.data(), value.text.size());
         return;
     case ValueKind::Screen:
-        *ScreenSlot(*probe.field) =
+        ScreenField(inst, *probe.field) =
             value.text == "null" ? nullptr : ScreenByName(value.text.c_str());
         return;
     default: WriteField(*probe.field, probe.index, value.number); return;

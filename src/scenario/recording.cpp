@@ -33,7 +33,7 @@ std::string StartStateCommands(const ScenarioHost& host) {
     if (host.BoxTicked(Box::KeyFast)) s += "box keyfast on\n";
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldInfo& field = kFields[i];
-        if (field.offset == offsetof(InstrumentState, frameBuffer)) continue;
+        if (IsFrameBuffer(field)) continue;
         const bool channel = field.offset == offsetof(InstrumentState, asiAdcInput) ||
                              field.offset == offsetof(InstrumentState, altAdcInput);
         const bool array = field.type != FieldType::Text && field.count > 1;

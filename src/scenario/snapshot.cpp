@@ -23,77 +23,6 @@ constexpr std::size_t kQuoteLength = 40;
 
 // ---- The instrument record, field by field through the field table.
 
-bool IsFrameBuffer(const FieldInfo& field) {
-    return field.offset == offsetof(InstrumentState, frameBuffer);
-}
-
-unsigned char* At(InstrumentState& st, const FieldInfo& field, std::size_t index,
-                  std::size_t width) {
-    return reinterpret_cast<unsigned char*>(&st) + field.offset + index * width;
-}
-
-const unsigned char* At(const InstrumentState& st, const FieldInfo& field, std::size_t index,
-                        std::size_t width) {
-    return reinterpret_cast<const unsigned char*>(&st) + field.offset + index * width;
-}
-
-std::size_t Width(FieldType type) {
-    return type == FieldType::U32 || type == FieldType::I32 ? 4 : 1;
-}
-
-int64_t ReadNumber(const InstrumentState& st, const FieldInfo& field, std::size_t index) {
-    const unsigned char* p = At(st, field, index, Width(field.type));
-    switch (field.type) {
-    case FieldType::I8: {
-        int8_t v;
-        std::memcpy(&v, p, 1);
-        return v;
-    }
-    case FieldType::U32: {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    case FieldType::I32: {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    default: return *p;
-    }
-}
-
-// The value has been checked against the field's range.
-void WriteNumber(InstrumentState& st, const FieldInfo& field, std::size_t index, int64_t value) {
-    unsigned char* p = At(st, field, index, Width(field.type));
-    switch (field.type) {
-    case FieldType::I8: {
-        const int8_t v = static_cast<int8_t>(value);
-        std::memcpy(p, &v, 1);
-        return;
-    }
-    case FieldType::U32: {
-        const uint32_t v = static_cast<uint32_t>(value);
-        std::memcpy(p, &v, 4);
-        return;
-    }
-    case FieldType::I32: {
-        const int32_t v = static_cast<int32_t>(value);
-        std::memcpy(p, &v, 4);
-        return;
-    }
-    default: *p = static_cast<unsigned char>(value); return;
-    }
-}
-
-ScreenFn& ScreenSlot(InstrumentState& st, const FieldInfo& field) {
-    return *reinterpret_cast<ScreenFn*>(At(st, field, 0, 1));
-}
-
-ScreenFn ScreenAt(const InstrumentState& st, const FieldInfo& field) {
-    return *reinterpret_cast<const ScreenFn*>(At(st, field, 0, 1));
-}
-
 // The LCD as it looks: one string a row, '#' a dark dot, '.' a clear one.
 constexpr char kDark = '#';
 constexpr char kClear = '.';
@@ -138,11 +67,11 @@ bool Utf8ToLatin1(const std::string& text, std::string& bytes) {
 ordered FieldJson(const InstrumentState& st, const FieldInfo& field, std::string& error) {
     switch (field.type) {
     case FieldType::Text: {
-        const char* text = reinterpret_cast<const char*>(At(st, field, 0, 1));
+        const char* text = TextField(st, field);
         return Latin1ToUtf8(std::string(text, strnlen(text, field.count)));
     }
     case FieldType::Screen: {
-        const ScreenFn fn = ScreenAt(st, field);
+        const ScreenFn fn = ScreenField(st, field);
         if (fn == nullptr) return nullptr;
         if (const char* name = NameOfScreen(fn)) return name;
         error = std::string("field instrument.") + field.name + ": holds a screen without a name";
@@ -159,9 +88,9 @@ ordered FieldJson(const InstrumentState& st, const FieldInfo& field, std::string
         }
         return rows;
     }
-    if (field.count == 1) return ReadNumber(st, field, 0);
+    if (field.count == 1) return ReadField(st, field, 0);
     ordered list = ordered::array();
-    for (std::size_t i = 0; i < field.count; ++i) list.push_back(ReadNumber(st, field, i));
+    for (std::size_t i = 0; i < field.count; ++i) list.push_back(ReadField(st, field, i));
     return list;
 }
 
@@ -350,7 +279,7 @@ public:
         FieldTypeRange(field.type, min, max);
         if (field.count == 1) {
             if (!Whole(value, path, min, max, v)) return false;
-            WriteNumber(s.inst, field, 0, v);
+            WriteField(s.inst, field, 0, v);
             return true;
         }
         if (!value.is_array() || value.size() != field.count)
@@ -358,7 +287,7 @@ public:
                                   Quote(value));
         for (std::size_t i = 0; i < field.count; ++i) {
             if (!Whole(value[i], path + "[" + std::to_string(i) + "]", min, max, v)) return false;
-            WriteNumber(s.inst, field, i, v);
+            WriteField(s.inst, field, i, v);
         }
         return true;
     }
@@ -414,7 +343,7 @@ private:
         if (bytes.size() >= field.count)
             return Fail(path, "holds at most " + std::to_string(field.count - 1) +
                                   " characters, not " + std::to_string(bytes.size()));
-        char* text = reinterpret_cast<char*>(At(s.inst, field, 0, 1));
+        char* text = TextField(s.inst, field);
         std::memset(text, 0, field.count);
         std::memcpy(text, bytes.data(), bytes.size());
         return true;
@@ -422,7 +351,7 @@ private:
 
     bool Screen(const json& value, const std::string& path, const FieldInfo& field, Snapshot& s) {
         if (value.is_null()) {
-            ScreenSlot(s.inst, field) = nullptr;
+            ScreenField(s.inst, field) = nullptr;
             return true;
         }
         const ScreenFn fn =
@@ -430,7 +359,7 @@ private:
         if (fn == nullptr)
             return Fail(path, value.is_string() ? "unknown screen " + Quote(value)
                                                 : "a screen's name or null, not " + Quote(value));
-        ScreenSlot(s.inst, field) = fn;
+        ScreenField(s.inst, field) = fn;
         return true;
     }
 

@@ -39,7 +39,7 @@ std::string JsonValue(const Value& v) {
 std::string FieldJson(const FieldInfo& field) {
     if (field.type == FieldType::Text || field.count == 1)
         return JsonValue(ReadFieldValue(field, 0));
-    if (field.offset == offsetof(InstrumentState, frameBuffer)) {
+    if (IsFrameBuffer(field)) {
         std::string hex = "\"";
         for (const uint8_t byte : inst.frameBuffer) {
             char two[3];
