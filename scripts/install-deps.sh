@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1
           clang-14 libclang-rt-14-dev nlohmann-json3-dev)
 # The icon's drawing tool, and checking the installed files and the .deb.
 packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file)
+# The host layer builds for a browser (scripts/check-wasm.sh).
+packages+=(emscripten)
 [ "${1:-}" = "--window" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core)
 # scripts/measure-*.sh: the window under Xvfb, instructions by callgrind.
 [ "${1:-}" = "--measure" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core xvfb valgrind)
