@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/fields.h"
+#include "core/state.h"
+#include "frames/files.h"
+#include "frames/pbm.h"
+#include "lcd/lcd.h"
+#include "run/cli.h"
+#include "runner/run_script.h"
+#include "scenario/files.h"
+#include "scenario/model_host.h"
+#include "scenario/state_json.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The command line around RunScripts.
+TEST(RunnerCommandLine, OptionsScriptsAndStandardInput) {
+    ScratchDir dir;
+    const std::string first = dir / "first.qtr";
+    const std::string bad = dir / "bad.qtr";
+    Write(first, "echo first\non\npass\n");
+    Write(bad, "echo bad\nexpect nothing == 1\n");
+
+    RunResult r = Main({"--help"});
+    EXPECT_EQ(r.status, kExitPassed);
+    EXPECT_EQ(r.out.rfind("usage: qtr5-run [--quiet] [--update-goldens] [--report DIR] SCRIPT...\n"
+                          "       qtr5-run --unused-goldens DIR SCRIPT...\n",
+                          0),
+              0u);
+    EXPECT_NE(r.out.find("expect-frame FILE.pbm"), std::string::npos);
+    EXPECT_NE(r.out.find("--gif-speed N"), std::string::npos);
+    EXPECT_NE(r.out.find("  --version "), std::string::npos);
+    // The version as the build gives it, and nothing runs.
+    r = Main({"--version", first.c_str()});
+    EXPECT_EQ(r.status, kExitPassed);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("qtr5-run [0-9]+(\\.[0-9]+)+\n"))) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    EXPECT_EQ(Main({}).status, kExitError);
+    r = Main({"--fast", first.c_str()});
+    EXPECT_EQ(r.status, kExitError);
+    EXPECT_EQ(r.err.rfind("qtr5-run: unknown option --fast\n", 0), 0u);
+    r = Main({"-", "-"});
+    EXPECT_EQ(r.err, "qtr5-run: standard input (-) can be read only once\n");
+    r = Main({(dir / "none.qtr").c_str()});
+    EXPECT_EQ(r.status, kExitError);
+    EXPECT_EQ(r.err, "qtr5-run: cannot read " + (dir / "none.qtr") + ": no such file\n");
+
+    // Scripts run in order from one program start, after all are checked.
+    r = Main({"--quiet", first.c_str(), "-"}, "expect passes == 1\necho second\n");
+    EXPECT_EQ(r.status, kExitPassed) << r.err;
+    EXPECT_EQ(r.out, "first\nsecond\n");
+    EXPECT_EQ(r.err, "");
+    r = Main({first.c_str(), bad.c_str()});
+    EXPECT_EQ(r.status, kExitError);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, bad + ":2: unknown field 'nothing'\n");
+
+    // Without --quiet, a summary line for each script.
+    r = Main({"-"}, "expect passes == 0\nexpect power == on\n");
+    EXPECT_EQ(r.status, kExitError);
+    r = Main({"-"}, "expect passes == 0\nexpect power == running\n");
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err,
+              "<stdin>:2: expected power == running, found off\n"
+              "<stdin>: 1 of 2 expectations failed\n");
+}
+
+TEST(RunnerFiles, ScriptsFromPipesAndFifosAreReadToTheEnd) {
+    ScratchDir dir;
+    const std::string script = "echo " + std::string(100000, 'p') + "\necho end\n";
+    const std::string fifo = dir / "script.qtr";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    std::thread fifoWriter([&] { std::ofstream(fifo) << script; });
+    RunResult r = Main({"--quiet", fifo.c_str()});
+    fifoWriter.join();
+    EXPECT_EQ(r.status, kExitPassed) << r.err;
+    EXPECT_EQ(r.out, script.substr(5, 100000) + "\nend\n");
+
+    // As a process substitution names it: /proc/self/fd/N of a pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread pipeWriter([&] {
+        for (std::size_t at = 0; at < script.size();) {
+            const ssize_t n = ::write(fds[1], script.data() + at, script.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(fds[1]);
+    });
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fds[0]);
+    r = Main({"--quiet", procPath.c_str()});
+    pipeWriter.join();
+    ::close(fds[0]);
+    EXPECT_EQ(r.status, kExitPassed) << r.err;
+    EXPECT_EQ(r.out, script.substr(5, 100000) + "\nend\n");
+
+    r = Main({dir.str().c_str()});
+    EXPECT_EQ(r.status, kExitError);
+    EXPECT_EQ(r.err, "qtr5-run: cannot read " + dir.str() + ": it is a directory\n");
+}
+
+}  // namespace
