@@ -18,45 +18,13 @@
 
 namespace {
 
-struct Played {
-    int status = 0;
-    std::vector<uint64_t> frames;
-    std::string state;  // dump state at the end
-    std::vector<std::string> failures;
-    std::string err;
-    int64_t nowUs = 0;
-};
-
-// Plays a script from program start; sliceUs and budget 0 play it in one go.
-Played Play(const ScriptSource& script, int64_t sliceUs, int64_t budget) {
-    ResetProgram();
-    HashingHost host;
-    SetHost(&host);
-    std::ostringstream out, err;
-    DiskFiles files;
-    RunOptions options;
-    options.quiet = true;
-    options.files = &files;
-    ScenarioPlayer player(host, options, out, err);
-    Played p;
-    if (player.Load({script})) {
-        if (sliceUs == 0) {
-            player.Advance(INT64_MAX);
-        } else {
-            for (int64_t until = sliceUs; player.Advance(until, budget);)
-                if (player.NowUs() >= until) until += sliceUs;
-        }
-    }
-    SetHost(nullptr);
-    p.status = player.Status();
-    p.frames = host.frames;
-    p.state = StateJson(host);
-    for (const PlayFailure& f : player.Failures())
-        p.failures.push_back(f.script + ":" + std::to_string(f.line) + ": " + f.expected + " / " +
-                             f.found);
-    p.err = err.str();
-    p.nowUs = player.NowUs();
-    return p;
+// Failures as SCRIPT:LINE: EXPECTED / FOUND.
+std::vector<std::string> FailureLines(const Played& p) {
+    std::vector<std::string> lines;
+    for (const PlayFailure& f : p.failures)
+        lines.push_back(f.script + ":" + std::to_string(f.line) + ": " + f.expected + " / " +
+                        f.found);
+    return lines;
 }
 
 ScriptSource Scenario(const std::string& name) {
@@ -80,10 +48,10 @@ TEST(ScenarioPlayer, PlayedInSlicesItGivesWhatItGivesInOneGo) {
     } feeds[] = {{1000, 1}, {7000, 3}, {40000, 1000}, {1000000, 50}};
     for (const char* name : scenarios) {
         const ScriptSource script = Scenario(name);
-        const Played whole = Play(script, 0, 0);
+        const Played whole = PlayHeadless(script, 0, 0);
         EXPECT_EQ(whole.status, kExitPassed) << name << "\n" << whole.err;
         for (const auto& feed : feeds) {
-            const Played sliced = Play(script, feed.sliceUs, feed.budget);
+            const Played sliced = PlayHeadless(script, feed.sliceUs, feed.budget);
             SCOPED_TRACE(std::string(name) + " in slices of " + std::to_string(feed.sliceUs) +
                          " us, " + std::to_string(feed.budget) + " events");
             EXPECT_EQ(sliced.status, whole.status);
@@ -99,14 +67,14 @@ TEST(ScenarioPlayer, FailuresAndErrorsAreTheSameInSlices) {
                               "on\npass 3\nexpect passes == 4\nrun 250ms\nexpect-pixel 0 0 1\n"
                               "expect asiLabel == \"5\"\nslider asi 5\nexpect asiLabel == 5\n"
                               "off\nstep\n"};
-    const Played whole = Play(script, 0, 0);
-    const Played sliced = Play(script, 30000, 2);
+    const Played whole = PlayHeadless(script, 0, 0);
+    const Played sliced = PlayHeadless(script, 30000, 2);
     EXPECT_EQ(whole.status, kExitError);  // the step after OFF
     const std::vector<std::string> failures = {"f.qtr:3: passes == 4 / 3",
                                                "f.qtr:5: pixel (0, 0) == 1 / 0",
                                                "f.qtr:6: asiLabel == \"5\" / \"0\""};
-    EXPECT_EQ(whole.failures, failures);
-    EXPECT_EQ(sliced.failures, failures);
+    EXPECT_EQ(FailureLines(whole), failures);
+    EXPECT_EQ(FailureLines(sliced), failures);
     EXPECT_EQ(sliced.status, kExitError);
     EXPECT_NE(whole.err.find("f.qtr:10: the instrument is off"), std::string::npos) << whole.err;
     EXPECT_EQ(sliced.err, whole.err);
