@@ -2,5 +2,5 @@
 
 #include "run/cli.h"
 
-// The scenario runner; everything but this entry point is in qtr5_runlib.
+// The scenario runner; its command line is in qtr5_runcli, for the tests.
 int main(int argc, char** argv) { return RunnerMain(argc, argv, std::cin, std::cout, std::cerr); }
