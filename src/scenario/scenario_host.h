@@ -8,7 +8,20 @@
 #include <string>
 
 #include "core/state.h"
-#include "scenario/snapshot.h"
+
+// The window as both hosts model it; the runner's start values are the
+// window's at creation.
+struct HostModel {
+    bool lampBright = true;
+    uint64_t commLines = 0;  // lines appended to the communication pane
+    int32_t asiSlider = 1;
+    int32_t altSlider = 1;
+    std::string asiLabel = "0";
+    std::string altLabel = "0";
+    bool calibrate = false;
+    bool keyFast = false;
+    bool viewVisible = true;
+};
 
 enum class Slider : uint8_t { Asi, Alt };
 enum class Box : uint8_t { Calibrate, KeyFast };

@@ -10,23 +10,10 @@
 #include "core/sequence.h"
 #include "core/state.h"
 #include "scenario/clock.h"
+#include "scenario/scenario_host.h"
 
 inline constexpr char kSnapshotFormat[] = "qtr5-snapshot";
 inline constexpr int64_t kSnapshotVersion = 1;
-
-// The window as both hosts model it; the runner's start values are the
-// window's at creation.
-struct HostModel {
-    bool lampBright = true;
-    uint64_t commLines = 0;  // lines appended to the communication pane
-    int32_t asiSlider = 1;
-    int32_t altSlider = 1;
-    std::string asiLabel = "0";
-    std::string altLabel = "0";
-    bool calibrate = false;
-    bool keyFast = false;
-    bool viewVisible = true;
-};
 
 struct Snapshot {
     InstrumentState inst{};
