@@ -6,8 +6,11 @@
 
 #define QTR5_FIELD(name, type) \
     { #name, FieldType::type, offsetof(InstrumentState, name), 1 }
-#define QTR5_ARRAY(name, type) \
-    { #name, FieldType::type, offsetof(InstrumentState, name), sizeof(InstrumentState::name) / sizeof(InstrumentState::name[0]) }
+#define QTR5_ARRAY(name, type)                                               \
+    {                                                                        \
+#name, FieldType::type, offsetof(InstrumentState, name),             \
+            sizeof(InstrumentState::name) / sizeof(InstrumentState::name[0]) \
+    }
 
 const FieldInfo kFields[] = {
     QTR5_FIELD(menuItem, U8),
