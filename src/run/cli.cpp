@@ -220,54 +220,126 @@ int RunWithGif(const GifRequest& gif, RunOptions options,
     return status;
 }
 
+// Everything the command line asks for.
+struct Request {
+    RunOptions options;
+    std::string reportDir, unusedDir;
+    GifRequest gif;
+    std::optional<std::string> gifScale, gifSpeed;
+    bool help = false;
+    bool version = false;
+};
+
+struct OptionRow {
+    const char* name;       // without the dashes
+    const char* valueName;  // nullptr: a switch without a value
+    // False with `error` set when the value cannot be taken.
+    bool (*apply)(Request&, const std::string& value, std::string& error);
+};
+
+// An empty name would quietly mean no report, no GIF or the current
+// directory: refused instead.
+bool Named(const char* option, const char* what, const std::string& value, std::string& slot,
+           std::string& error) {
+    if (value.empty()) {
+        error = std::string(option) + " needs a " + what + ", not an empty name";
+        return false;
+    }
+    slot = value;
+    return true;
+}
+
+const OptionRow kOptions[] = {
+    {"quiet", nullptr,
+     [](Request& r, const std::string&, std::string&) { return r.options.quiet = true; }},
+    {"update-goldens", nullptr,
+     [](Request& r, const std::string&, std::string&) { return r.options.updateGoldens = true; }},
+    {"report", "DIR",
+     [](Request& r, const std::string& v, std::string& e) {
+         return Named("--report", "DIR", v, r.reportDir, e);
+     }},
+    {"gif", "FILE",
+     [](Request& r, const std::string& v, std::string& e) {
+         return Named("--gif", "FILE", v, r.gif.path, e);
+     }},
+    {"gif-scale", "N",
+     [](Request& r, const std::string& v, std::string&) {
+         r.gifScale = v;
+         return true;
+     }},
+    {"gif-speed", "N",
+     [](Request& r, const std::string& v, std::string&) {
+         r.gifSpeed = v;
+         return true;
+     }},
+    {"unused-goldens", "DIR",
+     [](Request& r, const std::string& v, std::string& e) {
+         return Named("--unused-goldens", "DIR", v, r.unusedDir, e);
+     }},
+    {"help", nullptr, [](Request& r, const std::string&, std::string&) { return r.help = true; }},
+    {"version", nullptr,
+     [](Request& r, const std::string&, std::string&) { return r.version = true; }},
+};
+
 }  // namespace
 
 int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                std::ostream& err) {
     DiskFiles files;
-    RunOptions options;
-    options.files = &files;
-    std::string reportDir, unusedDir;
-    GifRequest gif;
-    std::optional<std::string> gifScale, gifSpeed;
+    Request request;
+    request.options.files = &files;
     std::vector<std::string> args;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (optionsEnd || a == "-" || a.rfind("-", 0) != 0) {
             args.push_back(a);
-        } else if (a == "--") {
+            continue;
+        }
+        if (a == "--") {
             optionsEnd = true;
-        } else if (a == "--quiet") {
-            options.quiet = true;
-        } else if (a == "--update-goldens") {
-            options.updateGoldens = true;
-        } else if (a == "--report" || a == "--unused-goldens") {
-            if (i + 1 == argc) {
-                err << "qtr5-run: " << a << " needs a DIR\n" << kUsage;
-                return kExitError;
-            }
-            (a == "--report" ? reportDir : unusedDir) = argv[++i];
-        } else if (a == "--gif" || a == "--gif-scale" || a == "--gif-speed") {
-            if (i + 1 == argc) {
-                err << "qtr5-run: " << a << (a == "--gif" ? " needs a FILE\n" : " needs an N\n")
-                    << kUsage;
-                return kExitError;
-            }
-            if (a == "--gif")
-                gif.path = argv[++i];
-            else
-                (a == "--gif-scale" ? gifScale : gifSpeed) = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            out << Help();
-            return kExitPassed;
-        } else if (a == "--version") {
-            out << "qtr5-run " QTR5_VERSION "\n";
-            return kExitPassed;
-        } else {
+            continue;
+        }
+        // --name=value is --name value, as in qtr5.
+        const std::size_t eq = a.find('=');
+        const std::string option = a == "-h" ? "--help" : a.substr(0, eq);
+        const auto row =
+            std::find_if(std::begin(kOptions), std::end(kOptions),
+                         [&](const OptionRow& r) { return option == "--" + std::string(r.name); });
+        if (option.rfind("--", 0) != 0 || row == std::end(kOptions)) {
             err << "qtr5-run: unknown option " << a << "\n" << kUsage;
             return kExitError;
         }
+        std::string value;
+        if (row->valueName == nullptr) {
+            if (eq != std::string::npos) {
+                err << "qtr5-run: " << option << " takes no value\n" << kUsage;
+                return kExitError;
+            }
+        } else if (eq != std::string::npos) {
+            value = a.substr(eq + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            err << "qtr5-run: " << option << " needs " << (row->valueName[0] == 'N' ? "an " : "a ")
+                << row->valueName << "\n"
+                << kUsage;
+            return kExitError;
+        }
+        if (std::string error; !row->apply(request, value, error)) {
+            err << "qtr5-run: " << error << "\n";
+            return kExitError;
+        }
+        // --help and --version answer at once, whatever follows them.
+        if (request.help || request.version) break;
+    }
+    if (request.help) {
+        out << Help();
+        return kExitPassed;
+    }
+    if (request.version) {
+        out << "qtr5-run " QTR5_VERSION "\n";
+        return kExitPassed;
     }
     if (args.empty()) {
         err << kUsage << "qtr5-run --help tells more.\n";
@@ -277,26 +349,26 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
         err << "qtr5-run: standard input (-) can be read only once\n";
         return kExitError;
     }
-    if (gif.path.empty() && (gifScale || gifSpeed)) {
-        err << "qtr5-run: " << (gifScale ? "--gif-scale" : "--gif-speed")
+    if (request.gif.path.empty() && (request.gifScale || request.gifSpeed)) {
+        err << "qtr5-run: " << (request.gifScale ? "--gif-scale" : "--gif-speed")
             << " needs --gif FILE.gif\n";
         return kExitError;
     }
-    if (gifScale && (!ParseWhole(*gifScale, 1, 8, gif.style.scale) ||
-                     (gif.style.scale & (gif.style.scale - 1)) != 0)) {
-        err << "qtr5-run: --gif-scale must be 1, 2, 4 or 8, not " << *gifScale << "\n";
+    if (request.gifScale && (!ParseWhole(*request.gifScale, 1, 8, request.gif.style.scale) ||
+                             (request.gif.style.scale & (request.gif.style.scale - 1)) != 0)) {
+        err << "qtr5-run: --gif-scale must be 1, 2, 4 or 8, not " << *request.gifScale << "\n";
         return kExitError;
     }
-    if (gifSpeed && !ParseWhole(*gifSpeed, 1, 1000, gif.speed)) {
-        err << "qtr5-run: --gif-speed must be a whole number from 1 to 1000, not " << *gifSpeed
-            << "\n";
+    if (request.gifSpeed && !ParseWhole(*request.gifSpeed, 1, 1000, request.gif.speed)) {
+        err << "qtr5-run: --gif-speed must be a whole number from 1 to 1000, not "
+            << *request.gifSpeed << "\n";
         return kExitError;
     }
-    if (!gif.path.empty() && !unusedDir.empty()) {
+    if (!request.gif.path.empty() && !request.unusedDir.empty()) {
         err << "qtr5-run: --gif and --unused-goldens do not go together: the second runs nothing\n";
         return kExitError;
     }
-    if (std::string error; !gif.path.empty() && !GifPathUsable(gif.path, error)) {
+    if (std::string error; !request.gif.path.empty() && !GifPathUsable(request.gif.path, error)) {
         err << "qtr5-run: " << error << "\n";
         return kExitError;
     }
@@ -308,11 +380,11 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
             return kExitError;
         }
     }
-    if (!unusedDir.empty()) return ListUnusedGoldens(unusedDir, scripts, out, err);
+    if (!request.unusedDir.empty()) return ListUnusedGoldens(request.unusedDir, scripts, out, err);
     auto run = [&](const RunOptions& o) {
-        return reportDir.empty() ? RunScripts(scripts, o, out, err)
-                                 : RunWithReport(scripts, o, reportDir, out, err);
+        return request.reportDir.empty() ? RunScripts(scripts, o, out, err)
+                                         : RunWithReport(scripts, o, request.reportDir, out, err);
     };
-    if (!gif.path.empty()) return RunWithGif(gif, options, run, err);
-    return run(options);
+    if (!request.gif.path.empty()) return RunWithGif(request.gif, request.options, run, err);
+    return run(request.options);
 }
