@@ -64,7 +64,8 @@ endif()
 
 # Exactly these files: a tool or test binary that starts to install shows here.
 set(expected usr/bin/qtr5 usr/bin/qtr5-run usr/share/applications/${ID}.desktop
-    usr/share/metainfo/${ID}.metainfo.xml usr/share/icons/hicolor/scalable/apps/${ID}.svg)
+    usr/share/metainfo/${ID}.metainfo.xml usr/share/icons/hicolor/scalable/apps/${ID}.svg
+    usr/share/man/man1/qtr5.1.gz usr/share/man/man1/qtr5-run.1.gz)
 foreach(size ${SIZES})
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${ID}.png)
 endforeach()
@@ -108,6 +109,23 @@ foreach(program qtr5 qtr5-run)
   endif()
 endforeach()
 run_or_fail(${root}/usr/bin/qtr5-run --quiet ${SOURCE}/scenarios/power_on.qtr)
+
+# Each manual page is gzipped as Debian wants (no name or time in the
+# header) and is the page its program prints.
+foreach(program qtr5 qtr5-run)
+  set(page ${root}/usr/share/man/man1/${program}.1.gz)
+  file(READ ${page} header LIMIT 10 HEX)
+  # Magic, deflate, no flags (so no file name), a zero time.
+  if(NOT header MATCHES "^1f8b080000000000")
+    fail("${page} is not gzipped without a name and time: ${header}")
+  endif()
+  run_or_fail(gzip -dc ${page})
+  set(unpacked "${out}")
+  run_or_fail(${root}/usr/bin/${program} --man)
+  if(NOT unpacked STREQUAL out)
+    fail("${page} is not what ${program} --man prints")
+  endif()
+endforeach()
 
 if(MODE STREQUAL "install")
   run_or_fail(desktop-file-validate ${root}/usr/share/applications/${ID}.desktop)
