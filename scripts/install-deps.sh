@@ -4,8 +4,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libgif-dev qt6-base-dev
           clang-14 libclang-rt-14-dev nlohmann-json3-dev clang-format-14)
-# The icon's drawing tool, and checking the installed files and the .deb.
-packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file)
+# The icon's drawing tool, and checking the installed files, the manual pages
+# and the .deb.
+packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file man-db lintian)
 [ "${1:-}" = "--window" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core)
 # scripts/measure-*.sh: the window under Xvfb, instructions by callgrind.
 [ "${1:-}" = "--measure" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core xvfb valgrind)
