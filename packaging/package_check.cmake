@@ -119,7 +119,7 @@ foreach(program qtr5 qtr5-run)
     fail("${program} --version printed '${out}', not '${program} ${VERSION}'")
   endif()
 endforeach()
-run_or_fail(${root}/usr/bin/qtr5-run --quiet ${SOURCE}/scenarios/power_on.qtr)
+run_or_fail(${root}/usr/bin/qtr5-run --quiet ${SOURCE}/scenarios/power-on.qtr)
 
 # The copyright file states LICENSE's notice and terms, the licence the
 # metadata names.
