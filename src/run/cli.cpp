@@ -259,7 +259,8 @@ ProgramHelp Program() {
         p.options.push_back(
             {std::string("--") + row.name, row.valueName ? row.valueName : "", row.help});
     p.sections = {
-        {"Commands", "One a line; a # that begins a word starts a comment.\n\n" + CommandSummary()},
+        {"Commands", std::string("One a line; a # that begins a word starts a comment.\n\n")
+                         .append(CommandSummary())},
         {"Names for set, expect and dump state",
          "  every instrument field: qnh, menuTimeout, logHours[3], frameBuffer[911], ...\n"
          "  commLine \"text\" (\"\" for empty); currentScreen, returnScreen: ScreenMain, ..., "
@@ -313,8 +314,9 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
             break;
         }
         const auto row =
-            std::find_if(std::begin(kOptions), std::end(kOptions),
-                         [&](const OptionRow& r) { return option == "--" + std::string(r.name); });
+            std::find_if(std::begin(kOptions), std::end(kOptions), [&](const OptionRow& r) {
+                return option.starts_with("--") && option.substr(2) == r.name;
+            });
         if (option.rfind("--", 0) != 0 || row == std::end(kOptions)) {
             err << "qtr5-run: unknown option " << a << "\n" << UsageText(Program());
             return kExitError;

@@ -7,6 +7,13 @@
 namespace {
 
 constexpr std::size_t kWidth = 80;
+
+// Appends the parts in turn. No "literal" + temporary: GCC 12 at -O3 sees a
+// false overlap in that operator+.
+template <typename... Parts>
+void Add(std::string& s, const Parts&... parts) {
+    (s.append(parts), ...);
+}
 constexpr std::size_t kOptionColumnMax = 18;  // a longer option puts its help on the next line
 
 std::vector<std::string> Paragraphs(const std::string& text) {
@@ -48,7 +55,8 @@ std::string Wrap(const std::string& text, std::size_t indent, std::size_t used) 
     bool lineStart = true;
     for (const std::string& word : Words(text)) {
         if (!lineStart && column + 1 + word.size() > kWidth) {
-            s += "\n" + std::string(indent, ' ');
+            s += '\n';
+            s.append(indent, ' ');
             column = indent;
             lineStart = true;
         }
@@ -64,7 +72,9 @@ std::string Wrap(const std::string& text, std::size_t indent, std::size_t used) 
 }
 
 std::string Left(const OptionHelp& o) {
-    return o.value.empty() ? o.option : o.option + " " + o.value;
+    std::string left = o.option;
+    if (!o.value.empty()) Add(left, " ", o.value);
+    return left;
 }
 
 // Text for a roff line: backslashes kept, the dashes of an option (a word
@@ -129,7 +139,7 @@ std::string RoffParagraphs(const std::string& text) {
 std::string UsageText(const ProgramHelp& program) {
     std::string s;
     for (std::size_t i = 0; i < program.synopsis.size(); ++i)
-        s += (i == 0 ? "usage: " : "       ") + program.name + " " + program.synopsis[i] + "\n";
+        Add(s, i == 0 ? "usage: " : "       ", program.name, " ", program.synopsis[i], "\n");
     return s;
 }
 
@@ -147,48 +157,53 @@ std::string HelpText(const ProgramHelp& program) {
     s += "\nOptions:\n";
     for (const OptionHelp& o : program.options) {
         const std::string left = Left(o);
-        s += "  " + left;
-        if (left.size() > column)
-            s += "\n" + std::string(column + 4, ' ');
-        else
-            s += std::string(column - left.size() + 2, ' ');
+        Add(s, "  ", left);
+        if (left.size() > column) {
+            s += '\n';
+            s.append(column + 4, ' ');
+        } else {
+            s.append(column - left.size() + 2, ' ');
+        }
         s += Wrap(o.help, column + 4, column + 4);
     }
     for (const HelpSection& section : program.sections) {
-        s += "\n" + section.title + ":\n";
+        Add(s, "\n", section.title, ":\n");
         bool firstParagraph = true;
         for (const std::string& p : Paragraphs(section.text)) {
             if (!firstParagraph) s += "\n";
             firstParagraph = false;
-            s += IsTable(p) ? p + "\n" : "  " + Wrap(p, 2, 2);
+            if (IsTable(p))
+                Add(s, p, "\n");
+            else
+                Add(s, "  ", Wrap(p, 2, 2));
         }
     }
     return s;
 }
 
 std::string ManPage(const ProgramHelp& program, const std::string& version) {
-    std::string s = ".TH " + Upper(program.name) + " 1 \"\" \"qtr5 " + version +
-                    "\" \"User Commands\"\n.nh\n.ad l\n.SH NAME\n" + Roff(program.name) + " \\- " +
-                    Roff(program.summary) + "\n.SH SYNOPSIS\n";
+    std::string s;
+    Add(s, ".TH ", Upper(program.name), " 1 \"\" \"qtr5 ", version, "\" \"User Commands\"\n");
+    Add(s, ".nh\n.ad l\n.SH NAME\n", Roff(program.name), " \\- ", Roff(program.summary), "\n");
+    s += ".SH SYNOPSIS\n";
     for (std::size_t i = 0; i < program.synopsis.size(); ++i)
-        s += (i == 0 ? "" : ".br\n") + std::string("\\fB") + Roff(program.name) + "\\fR " +
-             Roff(program.synopsis[i]) + "\n";
-    s += ".SH DESCRIPTION\n" + RoffParagraphs(program.description) + ".SH OPTIONS\n";
+        Add(s, i == 0 ? "" : ".br\n", "\\fB", Roff(program.name), "\\fR ",
+            Roff(program.synopsis[i]), "\n");
+    Add(s, ".SH DESCRIPTION\n", RoffParagraphs(program.description), ".SH OPTIONS\n");
     for (const OptionHelp& o : program.options) {
-        s += ".TP\n\\fB" + Roff(o.option) + "\\fR";
-        if (!o.value.empty()) s += " \\fI" + Roff(o.value) + "\\fR";
-        s += "\n" + Roff(o.help) + "\n";
+        Add(s, ".TP\n\\fB", Roff(o.option), "\\fR");
+        if (!o.value.empty()) Add(s, " \\fI", Roff(o.value), "\\fR");
+        Add(s, "\n", Roff(o.help), "\n");
     }
     for (const HelpSection& section : program.sections)
-        s += ".SH \"" + Upper(section.title) + "\"\n" + RoffParagraphs(section.text);
+        Add(s, ".SH \"", Upper(section.title), "\"\n", RoffParagraphs(section.text));
     if (!program.seeAlso.empty()) {
         s += ".SH \"SEE ALSO\"\n";
         for (std::size_t i = 0; i < program.seeAlso.size(); ++i) {
             const std::string& page = program.seeAlso[i];
-            const std::size_t paren = page.find('(');
-            s += "\\fB" + Roff(page.substr(0, paren)) + "\\fR" +
-                 (paren == std::string::npos ? "" : page.substr(paren)) +
-                 (i + 1 < program.seeAlso.size() ? ",\n" : "\n");
+            const std::size_t paren = std::min(page.find('('), page.size());
+            Add(s, "\\fB", Roff(page.substr(0, paren)), "\\fR", page.substr(paren),
+                i + 1 < program.seeAlso.size() ? ",\n" : "\n");
         }
     }
     return s;
