@@ -144,7 +144,7 @@ ProgramHelp Program() {
         p.options.push_back(
             {std::string("--") + row.name, row.valueName ? row.valueName : "", row.help});
     p.options.push_back({"-platform", "NAME", "Qt's platform, e.g. offscreen"});
-    p.options.push_back({"--help", "", "this text"});
+    p.options.push_back({"--help", "", "print the options and exit"});
     p.options.push_back({"--version", "", "the program's version"});
     p.sections = {{"Exit status",
                    "With --exit, the status is the scenario's: 0 every expectation held, 1 some "

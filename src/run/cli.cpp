@@ -237,7 +237,7 @@ const OptionRow kOptions[] = {
      [](Request& r, const std::string& v, std::string& e) {
          return Named("--unused-goldens", "DIR", v, r.unusedDir, e);
      }},
-    {"help", nullptr, "this text",
+    {"help", nullptr, "print the options and exit",
      [](Request& r, const std::string&, std::string&) { return r.help = true; }},
     {"version", nullptr, "the program's name and version",
      [](Request& r, const std::string&, std::string&) { return r.version = true; }},
