@@ -77,4 +77,4 @@ pictures atlas: deps
 	      -P tools/pictures.cmake
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	clang-format-14 -i $$(git ls-files '*.cpp' '*.h')

@@ -1,6 +1,7 @@
 # Each folder of the source tree includes only from the layers beneath it:
 #   instrument (core, lcd, sensors, screens) <- fly <- scenario <- frames
-#   <- the hosts (run, app); tools use the libraries, never a host.
+#   <- the hosts (run, app); tools use the libraries, never a host. usage
+#   (--help and manual pages from an option table) stands alone.
 # Qt stays in the window, zlib and giflib in frames. Prints every include that
 # crosses a line the wrong way and fails.
 # cmake -DSOURCE=<repo> -P cmake/check_layers.cmake
@@ -13,12 +14,13 @@ set(allowed_screens ${instrument})
 set(allowed_fly ${instrument} fly)
 set(allowed_scenario ${instrument} fly scenario)
 set(allowed_frames ${instrument} fly scenario frames)
-set(allowed_run ${instrument} fly scenario frames run)
-set(allowed_app ${instrument} fly scenario frames app)
+set(allowed_usage usage)
+set(allowed_run ${instrument} fly scenario frames usage run)
+set(allowed_app ${instrument} fly scenario frames usage app)
 set(allowed_tools ${instrument} fly scenario frames)
 
 set(bad "")
-foreach(folder core lcd sensors screens fly scenario frames run app tools)
+foreach(folder core lcd sensors screens fly scenario frames usage run app tools)
   if(folder STREQUAL "tools")
     file(GLOB files ${SOURCE}/tools/*.cpp ${SOURCE}/tools/*.h)
   else()

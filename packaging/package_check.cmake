@@ -3,7 +3,7 @@
 # CPack and unpacks it. Either way every file must be in its place and nothing
 # else there, and the programs must run from there.
 # cmake -DMODE=install|deb -DBIN=... -DSOURCE=... -DWORK=... -DID=... -DSIZES=16,22,...
-#       -DVERSION=... [-DCPACK=cpack -DDPKG_DEB=dpkg-deb] -P package_check.cmake
+#       -DVERSION=... [-DCPACK=cpack -DDPKG_DEB=dpkg-deb -DLINTIAN=lintian] -P package_check.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" SIZES "${SIZES}")
 if(NOT CPACK)
@@ -56,6 +56,17 @@ elseif(MODE STREQUAL "deb")
       fail("the .deb's Depends does not name ${library}: ${Depends}")
     endif()
   endforeach()
+  # Debian's own checks of a package: errors fail, warnings are only shown.
+  if(LINTIAN)
+    execute_process(COMMAND ${LINTIAN} --fail-on error ${debs} RESULT_VARIABLE status
+      OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    if(NOT status EQUAL 0)
+      fail("lintian finds errors in ${debs} (${status}):\n${said}")
+    endif()
+    if(said)
+      message("lintian:\n${said}")
+    endif()
+  endif()
   set(root ${WORK}/root)
   run_or_fail(${DPKG_DEB} -x ${debs} ${root})
 else()
@@ -64,11 +75,12 @@ endif()
 
 # Exactly these files: a tool or test binary that starts to install shows here.
 set(expected usr/bin/qtr5 usr/bin/qtr5-run usr/share/applications/${ID}.desktop
-    usr/share/metainfo/${ID}.metainfo.xml usr/share/icons/hicolor/scalable/apps/${ID}.svg)
+    usr/share/metainfo/${ID}.metainfo.xml usr/share/icons/hicolor/scalable/apps/${ID}.svg
+    usr/share/man/man1/qtr5.1.gz usr/share/man/man1/qtr5-run.1.gz)
 foreach(size ${SIZES})
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${ID}.png)
 endforeach()
-list(APPEND expected usr/${DOCDIR}/user-guide.md)
+list(APPEND expected usr/${DOCDIR}/user-guide.md usr/${DOCDIR}/copyright usr/${DOCDIR}/changelog.gz)
 string(REPLACE "," ";" guide_pictures "${GUIDE_PICTURES}")
 foreach(picture ${guide_pictures})
   list(APPEND expected usr/${DOCDIR}/${picture})
@@ -107,7 +119,57 @@ foreach(program qtr5 qtr5-run)
     fail("${program} --version printed '${out}', not '${program} ${VERSION}'")
   endif()
 endforeach()
-run_or_fail(${root}/usr/bin/qtr5-run --quiet ${SOURCE}/scenarios/power_on.qtr)
+run_or_fail(${root}/usr/bin/qtr5-run --quiet ${SOURCE}/scenarios/power-on.qtr)
+
+# The copyright file states LICENSE's notice and terms, the licence the
+# metadata names.
+file(READ ${SOURCE}/LICENSE license)
+file(READ ${SOURCE}/packaging/${ID}.metainfo.xml metainfo)
+if(NOT metainfo MATCHES "<project_license>MIT</project_license>" OR NOT license MATCHES "^MIT License\n")
+  fail("LICENSE and the metainfo's project_license are not both MIT")
+endif()
+string(REGEX MATCH "Copyright \\(c\\) ([0-9]+) ([^\n]+)\n\n" notice "${license}")
+set(notice "\nFiles: *\nCopyright: ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\nLicense: Expat\n")
+string(REGEX REPLACE "^.*Copyright \\(c\\)[^\n]*\n" "" terms "${license}")
+string(STRIP "${terms}" terms)
+file(READ ${root}/usr/${DOCDIR}/copyright copyright)
+string(FIND "${copyright}" "${notice}" at)
+if(NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+   OR at LESS 0)
+  fail("${root}/usr/${DOCDIR}/copyright does not name LICENSE's holder and Expat:\n${copyright}")
+endif()
+# The licence's text, one space in and an empty line as " .".
+string(LENGTH "${notice}" length)
+math(EXPR at "${at} + ${length}")
+string(SUBSTRING "${copyright}" ${at} -1 stated)
+string(REPLACE "\n .\n" "\n\n" stated "\n${stated}")
+string(REPLACE "\n " "\n" stated "${stated}")
+string(STRIP "${stated}" stated)
+if(NOT stated STREQUAL terms)
+  fail("${root}/usr/${DOCDIR}/copyright states other terms than LICENSE:\n${copyright}")
+endif()
+# The changelog's newest entry is this version.
+run_or_fail(gzip -dc ${root}/usr/${DOCDIR}/changelog.gz)
+if(NOT out MATCHES "^qtr5 \\(${VERSION}\\) unstable; urgency=medium\n")
+  fail("the changelog does not start with version ${VERSION}:\n${out}")
+endif()
+
+# Each manual page is gzipped as Debian wants (no name or time in the
+# header) and is the page its program prints.
+foreach(program qtr5 qtr5-run)
+  set(page ${root}/usr/share/man/man1/${program}.1.gz)
+  file(READ ${page} header LIMIT 10 HEX)
+  # Magic, deflate, no flags (so no file name), a zero time.
+  if(NOT header MATCHES "^1f8b080000000000")
+    fail("${page} is not gzipped without a name and time: ${header}")
+  endif()
+  run_or_fail(gzip -dc ${page})
+  set(unpacked "${out}")
+  run_or_fail(${root}/usr/bin/${program} --man)
+  if(NOT unpacked STREQUAL out)
+    fail("${page} is not what ${program} --man prints")
+  endif()
+endforeach()
 
 if(MODE STREQUAL "install")
   run_or_fail(desktop-file-validate ${root}/usr/share/applications/${ID}.desktop)

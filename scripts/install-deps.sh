@@ -3,9 +3,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libgif-dev qt6-base-dev
-          clang-14 libclang-rt-14-dev nlohmann-json3-dev)
-# The icon's drawing tool, and checking the installed files and the .deb.
-packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file)
+          clang-14 libclang-rt-14-dev nlohmann-json3-dev clang-format-14)
+# The icon's drawing tool, and checking the installed files, the manual pages
+# and the .deb.
+packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file man-db lintian)
 # The host layer builds for a browser (scripts/check-wasm.sh).
 packages+=(emscripten)
 [ "${1:-}" = "--window" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core)

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/pace.h"
+#include "usage/program_help.h"
 #include "version.h"
 
 namespace {
@@ -129,25 +130,31 @@ const std::vector<OptionRow>& Rows() {
     return rows;
 }
 
-QString Usage() { return QStringLiteral("usage: qtr5 [OPTION]... [FILE.qtr]\n"); }
-
-QString Help() {
-    QString s = Usage() + QStringLiteral("The QTR-5 simulator window.\n\nOptions:\n");
-    const auto line = [&s](const QString& left, const QString& help) {
-        s += QStringLiteral("  %1  %2\n").arg(left.leftJustified(20), help);
-    };
+// What --help and the manual page say, the options from the table above.
+ProgramHelp Program() {
+    ProgramHelp p;
+    p.name = "qtr5";
+    p.summary = "the QTR-5 simulator window";
+    p.synopsis = {"[OPTION]... [FILE.qtr]"};
+    p.description =
+        "The QTR-5 simulator window: the instrument's LCD, its keys, knob and alarm lamp, and "
+        "sliders for its two pressure sensors. A scenario file named alone (FILE.qtr) is played "
+        "as with --play.";
     for (const OptionRow& row : Rows())
-        line(QStringLiteral("--") + QLatin1String(row.name) +
-                 (row.valueName ? QStringLiteral(" ") + QLatin1String(row.valueName) : QString()),
-             QLatin1String(row.help));
-    line(QStringLiteral("-platform NAME"), QStringLiteral("Qt's platform, e.g. offscreen"));
-    line(QStringLiteral("--help"), QStringLiteral("this text"));
-    line(QStringLiteral("--version"), QStringLiteral("the program's version"));
-    return s + QStringLiteral(
-                   "\nWith --exit, the status is the scenario's: 0 every expectation held, 1 "
-                   "some failed,\n2 a script error. Without it: 0 closed normally; 1 an "
-                   "error ended it; 2 a bad\ncommand line or no display.\n");
+        p.options.push_back(
+            {std::string("--") + row.name, row.valueName ? row.valueName : "", row.help});
+    p.options.push_back({"-platform", "NAME", "Qt's platform, e.g. offscreen"});
+    p.options.push_back({"--help", "", "print the options and exit"});
+    p.options.push_back({"--version", "", "the program's version"});
+    p.sections = {{"Exit status",
+                   "With --exit, the status is the scenario's: 0 every expectation held, 1 some "
+                   "failed, 2 a script error. Without it: 0 closed normally; 1 an error ended it; "
+                   "2 a bad command line or no display."}};
+    p.seeAlso = {"qtr5-run(1)"};
+    return p;
 }
+
+QString Usage() { return QString::fromStdString(UsageText(Program())); }
 
 ParsedCommandLine Refuse(const QString& why) {
     ParsedCommandLine p;
@@ -164,7 +171,12 @@ ParsedCommandLine ParseWindowOptions(const QStringList& args) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            p.out = Help();
+            p.out = QString::fromStdString(HelpText(Program()));
+            return p;
+        }
+        // The manual page, made by the build from the table as --help is.
+        if (a == QLatin1String("--man")) {
+            p.out = QString::fromStdString(ManPage(Program(), QTR5_VERSION));
             return p;
         }
         if (a == QLatin1String("--version")) {

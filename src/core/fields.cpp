@@ -4,13 +4,14 @@
 
 #include "core/state.h"
 
+// One entry a line reads as the table it builds.
+// clang-format off
 #define QTR5_FIELD(name, type) \
     { #name, FieldType::type, offsetof(InstrumentState, name), 1 }
-#define QTR5_ARRAY(name, type)                                               \
-    {                                                                        \
-#name, FieldType::type, offsetof(InstrumentState, name),             \
-            sizeof(InstrumentState::name) / sizeof(InstrumentState::name[0]) \
-    }
+#define QTR5_ARRAY(name, type) \
+    { #name, FieldType::type, offsetof(InstrumentState, name), \
+      sizeof(InstrumentState::name) / sizeof(InstrumentState::name[0]) }
+// clang-format on
 
 const FieldInfo kFields[] = {
     QTR5_FIELD(menuItem, U8),

@@ -59,7 +59,8 @@ void SplashFrame() {
     LcdClear();
     LcdTextConst(seq.titlePos, 5, "KOZ AVIONICS", 1, 1, 0);
     // Signed: the title stops at 10, the model line starts left of the screen.
-    if (static_cast<int8_t>(seq.titlePos) > 10) seq.titlePos = static_cast<uint8_t>(seq.titlePos - 2);
+    if (static_cast<int8_t>(seq.titlePos) > 10)
+        seq.titlePos = static_cast<uint8_t>(seq.titlePos - 2);
     LcdTextCentredConst(seq.modelPos, 28, "QTR-5", 1, 1, 0);
     if (static_cast<int8_t>(seq.titlePos) < 88 && static_cast<int8_t>(seq.modelPos) < 57)
         seq.modelPos = static_cast<uint8_t>(seq.modelPos + 2);

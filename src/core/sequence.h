@@ -15,11 +15,11 @@ enum class Power : uint8_t { Off, Splash, Running };
 // the instrument record.
 struct Sequence {
     Power power;
-    uint8_t frameCounter;   // frames left to draw
-    uint8_t titlePos;       // left edge of the maker line; compared signed
-    uint8_t modelPos;       // centre of the model line; compared signed
-    uint8_t splashFrames;   // frames drawn in this run, 0 to 80
-    uint64_t passes;        // main-loop passes in this run
+    uint8_t frameCounter;  // frames left to draw
+    uint8_t titlePos;      // left edge of the maker line; compared signed
+    uint8_t modelPos;      // centre of the model line; compared signed
+    uint8_t splashFrames;  // frames drawn in this run, 0 to 80
+    uint64_t passes;       // main-loop passes in this run
 };
 
 extern Sequence seq;
@@ -45,11 +45,11 @@ extern const char kSplashWebAddress[];
 void Button1Click();
 void Button2Click();
 void KeyEvent(uint8_t code);
-void Image5Click();   // centre key
-void Button3Click();  // knob clockwise
-void Button4Click();  // knob anticlockwise
-void Image3Click();   // left key
-void Image6Click();   // right key
+void Image5Click();                      // centre key
+void Button3Click();                     // knob clockwise
+void Button4Click();                     // knob anticlockwise
+void Image3Click();                      // left key
+void Image6Click();                      // right key
 void TrackBar1Change(int32_t position);  // airspeed channel
 void TrackBar2Change(int32_t position);  // altitude channel
 void Timer1Timer();

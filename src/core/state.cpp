@@ -7,8 +7,8 @@
 InstrumentState inst;
 
 const char* const kHookNames[kHookCount] = {
-    "SaveSettings",  "MaxValuesResetHook", "EraseFlightLog", "WriteFlightLog", "ApplyContrast",
-    "BacklightOn",   "BacklightOff",       "AlarmOutputOn",  "AlarmOutputOff",
+    "SaveSettings", "MaxValuesResetHook", "EraseFlightLog", "WriteFlightLog", "ApplyContrast",
+    "BacklightOn",  "BacklightOff",       "AlarmOutputOn",  "AlarmOutputOff",
 };
 
 uint64_t hookCalls[kHookCount];

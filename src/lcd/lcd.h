@@ -26,8 +26,8 @@ void LcdFillRect(uint8_t x0, uint8_t y0, uint8_t x1, uint8_t y1, DrawMode mode);
 // 32-byte working buffer first.
 void LcdText(uint8_t x, uint8_t y, const char* text, uint8_t doubleHeight, DrawMode drawMode,
              uint8_t inverse);
-void LcdTextCentred(uint8_t x, uint8_t y, const char* text, uint8_t doubleHeight,
-                    DrawMode drawMode, uint8_t inverse);
+void LcdTextCentred(uint8_t x, uint8_t y, const char* text, uint8_t doubleHeight, DrawMode drawMode,
+                    uint8_t inverse);
 void LcdTextConst(uint8_t x, uint8_t y, const char* text, uint8_t doubleHeight, DrawMode drawMode,
                   uint8_t inverse);
 void LcdTextCentredConst(uint8_t x, uint8_t y, const char* text, uint8_t doubleHeight,

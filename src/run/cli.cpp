@@ -17,64 +17,12 @@
 #include "frames/timeline.h"
 #include "run/report.h"
 #include "scenario/script.h"
+#include "usage/program_help.h"
 
 // The project's version, given by the build; a build without it says so.
 #include "version.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: qtr5-run [--quiet] [--update-goldens] [--report DIR] SCRIPT...\n"
-    "       qtr5-run --unused-goldens DIR SCRIPT...\n"
-    "       qtr5-run --gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT...\n";
-
-std::string Help() {
-    return std::string(kUsage) +
-           "Runs the instrument without a window, driven by scenario scripts (- reads\n"
-           "standard input). Several scripts run one after another in one program: state,\n"
-           "time and counts carry over. Every script is checked before anything runs.\n"
-           "\n"
-           "Options:\n"
-           "  --quiet           no progress or summary lines (echo and dumps still print)\n"
-           "  --update-goldens  expect-frame rewrites a golden whose dots changed (or a\n"
-           "                    missing one) and passes; equal goldens are left alone\n"
-           "  --report DIR      writes DIR/index.html: every failure, each failed frame\n"
-           "                    as expected, actual and difference pictures\n"
-           "  --gif FILE.gif    writes an animated GIF of every frame shown, each lasting\n"
-           "                    its simulated time, from the first frame to the end\n"
-           "  --gif-scale N     each dot N x N pixels in the GIF: 1, 2 (default), 4 or 8\n"
-           "  --gif-speed N     the GIF plays N times faster than simulated time (1 to\n"
-           "                    1000, default 1); frames shorter than 20 ms then merge\n"
-           "  --unused-goldens DIR\n"
-           "                    runs nothing: lists the .pbm files in DIR that no\n"
-           "                    SCRIPT's expect-frame names; exit 1 if there are any\n"
-           "  --help            this text\n"
-           "  --version         the program's name and version\n"
-           "\n"
-           "Commands (one a line; a # that begins a word starts a comment):\n" +
-           CommandSummary() +
-           "\n"
-           "Names for set, expect and dump state:\n"
-           "  every instrument field: qnh, menuTimeout, logHours[3], frameBuffer[911], ...\n"
-           "  commLine \"text\" (\"\" for empty); currentScreen, returnScreen: ScreenMain, ..., "
-           "null\n"
-           "  window (expect only): lamp bright|dark, power off|splash|running, commLines,\n"
-           "  asiSlider, altSlider, asiLabel, altLabel (text), calibrate on|off, keyFast on|off,\n"
-           "  passes, splashFrames, hooks.NAME (calls since program start, e.g.\n"
-           "  hooks.SaveSettings). Text, screens and words compare only with == and !=.\n"
-           "\n"
-           "Time: only run moves the clock (tick, step and pass do not). Timer ticks fall\n"
-           "on every multiple of 100 ms; after ON, splash frames come every 40 ms and\n"
-           "main-loop passes PACE a second (1 to 1000, default 10): the same pacing as the\n"
-           "window. A tick goes before a step due at the same instant.\n"
-           "\n"
-           "Files named in a script are relative to the script's directory (for -, the\n"
-           "current one). Messages name SCRIPT:LINE.\n"
-           "\n"
-           "Exit status: 0 every expectation held; 1 some failed (the script goes on);\n"
-           "2 a script error (nothing runs) or a run-time error (the run stops there).\n"
-           "The full description is docs/scenarios.md.\n";
-}
 
 bool ReadScript(const std::string& arg, std::istream& in, ScriptSource& script,
                 std::string& error) {
@@ -220,83 +168,222 @@ int RunWithGif(const GifRequest& gif, RunOptions options,
     return status;
 }
 
+// Everything the command line asks for.
+struct Request {
+    RunOptions options;
+    std::string reportDir, unusedDir;
+    GifRequest gif;
+    std::optional<std::string> gifScale, gifSpeed;
+    bool help = false;
+    bool version = false;
+    bool man = false;
+};
+
+struct OptionRow {
+    const char* name;       // without the dashes
+    const char* valueName;  // nullptr: a switch without a value
+    const char* help;
+    // False with `error` set when the value cannot be taken.
+    bool (*apply)(Request&, const std::string& value, std::string& error);
+};
+
+// An empty name would quietly mean no report, no GIF or the current
+// directory: refused instead.
+bool Named(const char* option, const char* what, const std::string& value, std::string& slot,
+           std::string& error) {
+    if (value.empty()) {
+        error = std::string(option) + " needs a " + what + ", not an empty name";
+        return false;
+    }
+    slot = value;
+    return true;
+}
+
+// The options, in the order --help and the manual page list them.
+const OptionRow kOptions[] = {
+    {"quiet", nullptr, "no progress or summary lines (echo and dumps still print)",
+     [](Request& r, const std::string&, std::string&) { return r.options.quiet = true; }},
+    {"update-goldens", nullptr,
+     "expect-frame rewrites a golden whose dots changed (or a missing one) and passes; equal "
+     "goldens are left alone",
+     [](Request& r, const std::string&, std::string&) { return r.options.updateGoldens = true; }},
+    {"report", "DIR",
+     "writes DIR/index.html: every failure, each failed frame as expected, actual and "
+     "difference pictures",
+     [](Request& r, const std::string& v, std::string& e) {
+         return Named("--report", "DIR", v, r.reportDir, e);
+     }},
+    {"gif", "FILE",
+     "writes an animated GIF of every frame shown, each lasting its simulated time, from the "
+     "first frame to the end",
+     [](Request& r, const std::string& v, std::string& e) {
+         return Named("--gif", "FILE", v, r.gif.path, e);
+     }},
+    {"gif-scale", "N", "each dot N x N pixels in the GIF: 1, 2 (default), 4 or 8",
+     [](Request& r, const std::string& v, std::string&) {
+         r.gifScale = v;
+         return true;
+     }},
+    {"gif-speed", "N",
+     "the GIF plays N times faster than simulated time (1 to 1000, default 1); frames shorter "
+     "than 20 ms then merge",
+     [](Request& r, const std::string& v, std::string&) {
+         r.gifSpeed = v;
+         return true;
+     }},
+    {"unused-goldens", "DIR",
+     "runs nothing: lists the .pbm files in DIR that no SCRIPT's expect-frame names; exit 1 if "
+     "there are any",
+     [](Request& r, const std::string& v, std::string& e) {
+         return Named("--unused-goldens", "DIR", v, r.unusedDir, e);
+     }},
+    {"help", nullptr, "print the options and exit",
+     [](Request& r, const std::string&, std::string&) { return r.help = true; }},
+    {"version", nullptr, "the program's name and version",
+     [](Request& r, const std::string&, std::string&) { return r.version = true; }},
+};
+
+// What --help and the manual page say, the options from the table above.
+ProgramHelp Program() {
+    ProgramHelp p;
+    p.name = "qtr5-run";
+    p.summary = "run the QTR-5 instrument from scenario scripts, without a window";
+    p.synopsis = {"[--quiet] [--update-goldens] [--report DIR] SCRIPT...",
+                  "--unused-goldens DIR SCRIPT...",
+                  "--gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT..."};
+    p.description =
+        "Runs the instrument without a window, driven by scenario scripts (- reads standard "
+        "input). Several scripts run one after another in one program: state, time and counts "
+        "carry over. Every script is checked before anything runs.";
+    for (const OptionRow& row : kOptions)
+        p.options.push_back(
+            {std::string("--") + row.name, row.valueName ? row.valueName : "", row.help});
+    p.sections = {
+        {"Commands", std::string("One a line; a # that begins a word starts a comment.\n\n")
+                         .append(CommandSummary())},
+        {"Names for set, expect and dump state",
+         "  every instrument field: qnh, menuTimeout, logHours[3], frameBuffer[911], ...\n"
+         "  commLine \"text\" (\"\" for empty); currentScreen, returnScreen: ScreenMain, ..., "
+         "null\n"
+         "  window (expect only): lamp bright|dark, power off|splash|running, commLines,\n"
+         "  asiSlider, altSlider, asiLabel, altLabel (text), calibrate on|off, keyFast on|off,\n"
+         "  passes, splashFrames, hooks.NAME (calls since program start, e.g.\n"
+         "  hooks.SaveSettings). Text, screens and words compare only with == and !=.\n"},
+        {"Time",
+         "Only run moves the clock (tick, step and pass do not). Timer ticks fall on every "
+         "multiple of 100 ms; after ON, splash frames come every 40 ms and main-loop passes PACE "
+         "a second (1 to 1000, default 10): the same pacing as the window. A tick goes before a "
+         "step due at the same instant."},
+        {"Files",
+         "Files named in a script are relative to the script's directory (for -, the current "
+         "one). Messages name SCRIPT:LINE."},
+        {"Exit status",
+         "0 every expectation held; 1 some failed (the script goes on); 2 a script error "
+         "(nothing runs) or a run-time error (the run stops there).\n\n"
+         "The full description is docs/scenarios.md in the source tree."},
+    };
+    p.seeAlso = {"qtr5(1)"};
+    return p;
+}
+
 }  // namespace
 
 int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                std::ostream& err) {
     DiskFiles files;
-    RunOptions options;
-    options.files = &files;
-    std::string reportDir, unusedDir;
-    GifRequest gif;
-    std::optional<std::string> gifScale, gifSpeed;
+    Request request;
+    request.options.files = &files;
     std::vector<std::string> args;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (optionsEnd || a == "-" || a.rfind("-", 0) != 0) {
             args.push_back(a);
-        } else if (a == "--") {
+            continue;
+        }
+        if (a == "--") {
             optionsEnd = true;
-        } else if (a == "--quiet") {
-            options.quiet = true;
-        } else if (a == "--update-goldens") {
-            options.updateGoldens = true;
-        } else if (a == "--report" || a == "--unused-goldens") {
-            if (i + 1 == argc) {
-                err << "qtr5-run: " << a << " needs a DIR\n" << kUsage;
-                return kExitError;
-            }
-            (a == "--report" ? reportDir : unusedDir) = argv[++i];
-        } else if (a == "--gif" || a == "--gif-scale" || a == "--gif-speed") {
-            if (i + 1 == argc) {
-                err << "qtr5-run: " << a << (a == "--gif" ? " needs a FILE\n" : " needs an N\n")
-                    << kUsage;
-                return kExitError;
-            }
-            if (a == "--gif")
-                gif.path = argv[++i];
-            else
-                (a == "--gif-scale" ? gifScale : gifSpeed) = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            out << Help();
-            return kExitPassed;
-        } else if (a == "--version") {
-            out << "qtr5-run " QTR5_VERSION "\n";
-            return kExitPassed;
-        } else {
-            err << "qtr5-run: unknown option " << a << "\n" << kUsage;
+            continue;
+        }
+        // --name=value is --name value, as in qtr5.
+        const std::size_t eq = a.find('=');
+        const std::string option = a == "-h" ? "--help" : a.substr(0, eq);
+        // The manual page, made by the build from the table as --help is.
+        if (a == "--man") {
+            request.man = true;
+            break;
+        }
+        const auto row =
+            std::find_if(std::begin(kOptions), std::end(kOptions), [&](const OptionRow& r) {
+                return option.starts_with("--") && option.substr(2) == r.name;
+            });
+        if (option.rfind("--", 0) != 0 || row == std::end(kOptions)) {
+            err << "qtr5-run: unknown option " << a << "\n" << UsageText(Program());
             return kExitError;
         }
+        std::string value;
+        if (row->valueName == nullptr) {
+            if (eq != std::string::npos) {
+                err << "qtr5-run: " << option << " takes no value\n" << UsageText(Program());
+                return kExitError;
+            }
+        } else if (eq != std::string::npos) {
+            value = a.substr(eq + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            err << "qtr5-run: " << option << " needs " << (row->valueName[0] == 'N' ? "an " : "a ")
+                << row->valueName << "\n"
+                << UsageText(Program());
+            return kExitError;
+        }
+        if (std::string error; !row->apply(request, value, error)) {
+            err << "qtr5-run: " << error << "\n";
+            return kExitError;
+        }
+        // --help and --version answer at once, whatever follows them.
+        if (request.help || request.version) break;
+    }
+    if (request.help) {
+        out << HelpText(Program());
+        return kExitPassed;
+    }
+    if (request.man) {
+        out << ManPage(Program(), QTR5_VERSION);
+        return kExitPassed;
+    }
+    if (request.version) {
+        out << "qtr5-run " QTR5_VERSION "\n";
+        return kExitPassed;
     }
     if (args.empty()) {
-        err << kUsage << "qtr5-run --help tells more.\n";
+        err << UsageText(Program()) << "qtr5-run --help tells more.\n";
         return kExitError;
     }
     if (std::count(args.begin(), args.end(), "-") > 1) {
         err << "qtr5-run: standard input (-) can be read only once\n";
         return kExitError;
     }
-    if (gif.path.empty() && (gifScale || gifSpeed)) {
-        err << "qtr5-run: " << (gifScale ? "--gif-scale" : "--gif-speed")
+    if (request.gif.path.empty() && (request.gifScale || request.gifSpeed)) {
+        err << "qtr5-run: " << (request.gifScale ? "--gif-scale" : "--gif-speed")
             << " needs --gif FILE.gif\n";
         return kExitError;
     }
-    if (gifScale && (!ParseWhole(*gifScale, 1, 8, gif.style.scale) ||
-                     (gif.style.scale & (gif.style.scale - 1)) != 0)) {
-        err << "qtr5-run: --gif-scale must be 1, 2, 4 or 8, not " << *gifScale << "\n";
+    if (request.gifScale && (!ParseWhole(*request.gifScale, 1, 8, request.gif.style.scale) ||
+                             (request.gif.style.scale & (request.gif.style.scale - 1)) != 0)) {
+        err << "qtr5-run: --gif-scale must be 1, 2, 4 or 8, not " << *request.gifScale << "\n";
         return kExitError;
     }
-    if (gifSpeed && !ParseWhole(*gifSpeed, 1, 1000, gif.speed)) {
-        err << "qtr5-run: --gif-speed must be a whole number from 1 to 1000, not " << *gifSpeed
-            << "\n";
+    if (request.gifSpeed && !ParseWhole(*request.gifSpeed, 1, 1000, request.gif.speed)) {
+        err << "qtr5-run: --gif-speed must be a whole number from 1 to 1000, not "
+            << *request.gifSpeed << "\n";
         return kExitError;
     }
-    if (!gif.path.empty() && !unusedDir.empty()) {
+    if (!request.gif.path.empty() && !request.unusedDir.empty()) {
         err << "qtr5-run: --gif and --unused-goldens do not go together: the second runs nothing\n";
         return kExitError;
     }
-    if (std::string error; !gif.path.empty() && !GifPathUsable(gif.path, error)) {
+    if (std::string error; !request.gif.path.empty() && !GifPathUsable(request.gif.path, error)) {
         err << "qtr5-run: " << error << "\n";
         return kExitError;
     }
@@ -308,11 +395,11 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
             return kExitError;
         }
     }
-    if (!unusedDir.empty()) return ListUnusedGoldens(unusedDir, scripts, out, err);
+    if (!request.unusedDir.empty()) return ListUnusedGoldens(request.unusedDir, scripts, out, err);
     auto run = [&](const RunOptions& o) {
-        return reportDir.empty() ? RunScripts(scripts, o, out, err)
-                                 : RunWithReport(scripts, o, reportDir, out, err);
+        return request.reportDir.empty() ? RunScripts(scripts, o, out, err)
+                                         : RunWithReport(scripts, o, request.reportDir, out, err);
     };
-    if (!gif.path.empty()) return RunWithGif(gif, options, run, err);
-    return run(options);
+    if (!request.gif.path.empty()) return RunWithGif(request.gif, request.options, run, err);
+    return run(request.options);
 }

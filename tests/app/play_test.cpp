@@ -112,9 +112,10 @@ private:
 void PlayTest::aScenarioPlaysAsItRunsHeadless_data() {
     QTest::addColumn<QString>("path");
     for (const char* name :
-         {"power_on.qtr", "splash_key.qtr", "on_while_running.qtr", "sliders.qtr", "boxes.qtr",
-          "timer.qtr", "run_pacing.qtr", "menu_timeout.qtr", "golden_frame.qtr",
-          "sensor-alarm-lamp.qtr", "setup-asi-alarm-speeds.qtr", "flight-minute.qtr"})
+         {"power-on.qtr", "splash-key.qtr", "power-on-while-running.qtr", "input-sliders.qtr",
+          "input-boxes.qtr", "timer-ticks.qtr", "runner-run-pacing.qtr", "menu-timeout.qtr",
+          "runner-golden-frame.qtr", "sensor-alarm-lamp.qtr", "setup-asi-alarm-speeds.qtr",
+          "flight-minute.qtr"})
         QTest::newRow(name) << Scenario(name);
     // Every flight, as the runner's suite runs them.
     const QDir flights(Scenario("flights"));

@@ -1,3 +1,5 @@
+#include "fly/glide.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "core/state.h"
 #include "fake_host.h"
-#include "fly/glide.h"
 #include "fly/inverse.h"
 #include "fly/units.h"
 

@@ -1,3 +1,5 @@
+#include "fly/inverse.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "core/fields.h"
 #include "core/state.h"
 #include "fake_host.h"
-#include "fly/inverse.h"
 #include "sensors/sensors.h"
 
 namespace {

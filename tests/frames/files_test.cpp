@@ -1,3 +1,5 @@
+#include "frames/files.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,7 +21,6 @@
 
 #include "core/fields.h"
 #include "core/state.h"
-#include "frames/files.h"
 #include "frames/pbm.h"
 #include "lcd/lcd.h"
 #include "run/cli.h"

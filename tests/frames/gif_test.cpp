@@ -1,5 +1,7 @@
 // Recordings of the LCD: which frames a timeline keeps and for how long, how
 // their times become GIF delays, and that the GIF holds exactly those frames.
+#include "frames/gif.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "frames/files.h"
-#include "frames/gif.h"
 #include "frames/timeline.h"
 #include "gif_decode.h"
 

@@ -1,3 +1,5 @@
+#include "frames/pbm.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,7 +22,6 @@
 #include "core/fields.h"
 #include "core/state.h"
 #include "frames/files.h"
-#include "frames/pbm.h"
 #include "lcd/lcd.h"
 #include "run/cli.h"
 #include "runner/run_script.h"

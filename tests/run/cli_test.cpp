@@ -1,3 +1,5 @@
+#include "run/cli.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,7 +24,6 @@
 #include "frames/files.h"
 #include "frames/pbm.h"
 #include "lcd/lcd.h"
-#include "run/cli.h"
 #include "runner/run_script.h"
 #include "scenario/files.h"
 #include "scenario/model_host.h"
@@ -83,6 +84,53 @@ TEST(RunnerCommandLine, OptionsScriptsAndStandardInput) {
     EXPECT_EQ(r.err,
               "<stdin>:2: expected power == running, found off\n"
               "<stdin>: 1 of 2 expectations failed\n");
+}
+
+// --name=value means --name value; an empty name, or a value for a switch,
+// is refused before anything runs.
+TEST(RunnerCommandLine, OptionValuesAfterAnEqualsSign) {
+    ScratchDir dir;
+    const std::string script = dir / "s.qtr";
+    Write(script, "on\npass\nexpect passes == 2\nexpect-frame golden/used.pbm\n");
+    fs::create_directory(dir / "golden");
+    Write(dir / "golden/used.pbm", "");
+    Write(dir / "golden/spare.pbm", "");
+    const std::string report = "--report=" + dir / "report";
+    const std::string gif = "--gif=" + dir / "s.gif";
+    const std::string unused = "--unused-goldens=" + dir / "golden";
+    RunResult r = Main({"--quiet", report.c_str(), script.c_str()});
+    EXPECT_EQ(r.status, kExitFailed) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "report/index.html"));
+    r = Main({gif.c_str(), "--gif-scale=4", "--gif-speed=2", "--quiet", script.c_str()});
+    EXPECT_EQ(r.status, kExitFailed) << r.err;
+    EXPECT_GT(fs::file_size(dir / "s.gif"), 0u);
+    r = Main({unused.c_str(), script.c_str()});
+    EXPECT_EQ(r.status, kExitFailed) << r.err;
+    EXPECT_EQ(r.out, dir / "golden/spare.pbm" + "\n");
+
+    const struct {
+        std::vector<const char*> args;
+        std::string err;
+    } refused[] = {
+        {{"--report="}, "qtr5-run: --report needs a DIR, not an empty name\n"},
+        {{"--report", ""}, "qtr5-run: --report needs a DIR, not an empty name\n"},
+        {{"--gif="}, "qtr5-run: --gif needs a FILE, not an empty name\n"},
+        {{"--unused-goldens="}, "qtr5-run: --unused-goldens needs a DIR, not an empty name\n"},
+        {{gif.c_str(), "--gif-scale=3"}, "qtr5-run: --gif-scale must be 1, 2, 4 or 8, not 3\n"},
+        {{gif.c_str(), "--gif-speed="},
+         "qtr5-run: --gif-speed must be a whole number from 1 to 1000, not \n"},
+        {{"--quiet=yes"}, "qtr5-run: --quiet takes no value\n"},
+        {{"--update-goldens="}, "qtr5-run: --update-goldens takes no value\n"},
+        {{"--reports=x"}, "qtr5-run: unknown option --reports=x\n"},
+    };
+    for (const auto& c : refused) {
+        std::vector<const char*> args = c.args;
+        args.push_back(script.c_str());
+        r = Main(args);
+        EXPECT_EQ(r.status, kExitError) << c.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find("usage:")), c.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(RunnerFiles, ScriptsFromPipesAndFifosAreReadToTheEnd) {

@@ -1,5 +1,7 @@
 // Recordings as scenarios: the runs of ticks and steps between events, and
 // the commands that put a fresh runner where the window stood.
+#include "scenario/recording.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,7 +13,6 @@
 #include "core/state.h"
 #include "scenario/model_host.h"
 #include "scenario/probe.h"
-#include "scenario/recording.h"
 #include "scenario/script.h"
 
 namespace {

@@ -37,9 +37,9 @@ ScriptSource Scenario(const std::string& name) {
 }
 
 TEST(ScenarioPlayer, PlayedInSlicesItGivesWhatItGivesInOneGo) {
-    const char* const scenarios[] = {"run_pacing.qtr", "menu_timeout.qtr", "on_while_running.qtr",
-                                     "flight-minute.qtr", "sensor-alarm-lamp.qtr",
-                                     "off_during_splash.qtr",
+    const char* const scenarios[] = {"runner-run-pacing.qtr", "menu-timeout.qtr",
+                                     "power-on-while-running.qtr", "flight-minute.qtr",
+                                     "sensor-alarm-lamp.qtr", "power-off-during-splash.qtr",
                                      // a glide keeps its plan across pieces
                                      "flights/circuit.qtr", "flights/qnh.qtr"};
     // Slices of simulated time and event budgets as a slow or busy window gives them.

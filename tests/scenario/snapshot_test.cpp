@@ -1,6 +1,8 @@
 // Snapshots: `save state` and `load state` go on exactly where a run stopped,
 // on every screen and in every power state, also in a new process; a bad
 // file is refused by name and field and changes nothing.
+#include "scenario/snapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,7 +18,6 @@
 #include "runner/run_script.h"
 #include "scenario/files.h"
 #include "scenario/model_host.h"
-#include "scenario/snapshot.h"
 #include "scenario/state_file.h"
 #include "screens/screens.h"
 
