@@ -121,7 +121,7 @@ void InputTest::powerAndBoxShortcuts() {
     TForm1& form = *fx.form;
     QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(seq.power, Power::Splash);
-    QVERIFY(form.StepTimer->isActive());
+    QVERIFY(form.scheduler().stepTimer()->isActive());
     QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(inst.powerOffRequest, 1);
 
