@@ -1,6 +1,5 @@
 // The simulator window's program: the window, its event loop, and a few
 // options for recording a session (screenshots, measured pace).
-#include <QComboBox>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageWriter>
@@ -51,8 +50,8 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
     scheduler.setPace(options.paceGiven ? options.pace
                                         : SavedPace(settings, static_cast<int>(kDefaultPace)));
     // A pace given on the command line is for this run; one chosen in the window is kept.
-    QObject::connect(form.PaceBox, &QComboBox::activated, &form,
-                     [&scheduler, &settings] { SavePace(settings, scheduler.pace()); });
+    QObject::connect(&form, &TForm1::paceChosen, &form,
+                     [&settings](int pace) { SavePace(settings, pace); });
     form.show();
     if (options.powerOn) form.powerOn();
     // After ON: the power-on reset zeroes the airspeed channel.

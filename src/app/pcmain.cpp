@@ -76,7 +76,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 
     createControls();
-    host_ = new WindowHost(*this);
+    host_ = new WindowHost({Button1, Button2, TrackBar1, Label13, TrackBar2, Label3, CheckBox2,
+                            CheckBox3, Shape1, Image1, Memo1},
+                           this);
     createStatusBar();
     arrangeTabOrder();
     createInput();
@@ -160,6 +162,8 @@ void TForm1::createStatusBar() {
         if (index >= 0 && index != PaceBox->currentIndex()) PaceBox->setCurrentIndex(index);
     });
     connect(&steps, &StepScheduler::rateMeasured, this, &TForm1::showRate);
+    connect(PaceBox, &QComboBox::activated, this,
+            [this](int index) { emit paceChosen(PaceBox->itemData(index).toInt()); });
     RateLabel = new QLabel(StatusBar1);
     RateLabel->setObjectName(QStringLiteral("RateLabel"));
     StatusBar1->addWidget(paceLabel);

@@ -108,6 +108,10 @@ public:
     QAction* KeyHelpAction;
     QAction* LcdWindowAction;
 
+signals:
+    // The user chose a pace in the status bar (not a program that set one).
+    void paceChosen(int pace);
+
 public slots:
     // ON and OFF as the user presses them.
     void powerOn();

@@ -11,23 +11,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/pcmain.h"
 #include "app/step_scheduler.h"
 #include "app/widgets.h"
 #include "core/sequence.h"
 #include "core/state.h"
 
 namespace {
-QSlider* SliderOf(const TForm1& form, Slider which) {
-    return which == Slider::Asi ? form.TrackBar1 : form.TrackBar2;
-}
-QLabel* LabelOf(const TForm1& form, Slider which) {
-    return which == Slider::Asi ? form.Label13 : form.Label3;
-}
-QCheckBox* BoxOf(const TForm1& form, Box which) {
-    return which == Box::Calibrate ? form.CheckBox2 : form.CheckBox3;
-}
-
 void SetLabel(QLabel* label, const QString& text) {
     label->setText(text);
     label->adjustSize();
@@ -47,21 +36,32 @@ private:
 };
 }  // namespace
 
-WindowHost::WindowHost(TForm1& form) : QObject(&form), form_(form) {
+WindowHost::WindowHost(const WindowControls& controls, QObject* parent)
+    : QObject(parent), c_(controls) {
     setObjectName(QStringLiteral("WindowHost"));
     scheduler_ = new StepScheduler(*this, this);
-    connect(form.Button1, &QPushButton::clicked, this, [this] { userPower(true); });
-    connect(form.Button2, &QPushButton::clicked, this, [this] { userPower(false); });
+    connect(c_.on, &QPushButton::clicked, this, [this] { userPower(true); });
+    connect(c_.off, &QPushButton::clicked, this, [this] { userPower(false); });
     // Connected after the start position is set: the labels read "0" until a move.
     for (const Slider which : {Slider::Asi, Slider::Alt})
-        connect(SliderOf(form, which), &QSlider::valueChanged, this,
+        connect(slider(which), &QSlider::valueChanged, this,
                 [this, which](int position) { sliderChanged(which, position); });
     for (const Box which : {Box::Calibrate, Box::KeyFast})
-        connect(BoxOf(form, which), &QCheckBox::toggled, this, [this, which](bool ticked) {
+        connect(box(which), &QCheckBox::toggled, this, [this, which](bool ticked) {
             emit boxToggled(which, ticked);
             if (!driving_) emit hand();
         });
     SetHost(this);
+}
+
+QSlider* WindowHost::slider(Slider which) const {
+    return which == Slider::Asi ? c_.asiSlider : c_.altSlider;
+}
+QLabel* WindowHost::label(Slider which) const {
+    return which == Slider::Asi ? c_.asiLabel : c_.altLabel;
+}
+QCheckBox* WindowHost::box(Box which) const {
+    return which == Box::Calibrate ? c_.calibrate : c_.keyFast;
 }
 
 WindowHost::~WindowHost() {
@@ -70,7 +70,7 @@ WindowHost::~WindowHost() {
 
 void WindowHost::sliderChanged(Slider which, int position) {
     (which == Slider::Asi ? TrackBar1Change : TrackBar2Change)(position);
-    SetLabel(LabelOf(form_, which), QString::number(position));
+    SetLabel(label(which), QString::number(position));
     emit sliderMoved(which, position);
     if (!driving_) emit hand();
 }
@@ -98,21 +98,21 @@ void WindowHost::resetToStart() {
     scheduler_->halt();
     ResetProgram();
     for (const Slider which : {Slider::Asi, Slider::Alt}) {
-        const QSignalBlocker quiet(SliderOf(form_, which));  // as created: no change sent
-        SliderOf(form_, which)->setValue(1);
-        SetLabel(LabelOf(form_, which), QStringLiteral("0"));
+        const QSignalBlocker quiet(slider(which));  // as created: no change sent
+        slider(which)->setValue(1);
+        SetLabel(label(which), QStringLiteral("0"));
     }
     {
         const Driving program(driving_);
-        form_.CheckBox2->setChecked(false);
-        form_.CheckBox3->setChecked(false);
+        c_.calibrate->setChecked(false);
+        c_.keyFast->setChecked(false);
     }
-    form_.Memo1->clear();
+    c_.pane->clear();
     commStarted_ = false;
     commLines_ = 0;
-    form_.Shape1->setColour(kLampBright);
+    c_.lamp->setColour(kLampBright);
     SetViewVisible(true);
-    form_.Image1->presentFrame(inst.frameBuffer);
+    c_.view->presentFrame(inst.frameBuffer);
     scheduler_->resetCounts();
 }
 
@@ -126,7 +126,7 @@ bool WindowHost::instrumentStep() {
         explicit ViewAtStepEnd(WindowHost& h) : host(h) { host.stepping_ = true; }
         ~ViewAtStepEnd() {
             host.stepping_ = false;
-            LcdView* view = host.form_.Image1;
+            LcdView* view = host.c_.view;
             if (view->isHidden() == host.viewVisible_) view->setVisible(host.viewVisible_);
         }
     };
@@ -151,14 +151,14 @@ void WindowHost::AppendCommLine(const char* line) {
     }
     sliceLines_.append(QString::fromLatin1(line));
     // The pane keeps its last lines; older ones need not wait for it.
-    const int kept = form_.Memo1->maximumBlockCount();
+    const int kept = c_.pane->maximumBlockCount();
     if (sliceLines_.size() >= 2 * kept) sliceLines_.remove(0, kept);
 }
 
 // One edit for all the lines: the pane lays its text out once, not once a line.
 void WindowHost::appendToPane(const QStringList& lines) {
     if (lines.isEmpty()) return;
-    QPlainTextEdit* pane = form_.Memo1;
+    QPlainTextEdit* pane = c_.pane;
     const int kept = pane->maximumBlockCount();
     QScrollBar* bar = pane->verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
@@ -184,15 +184,15 @@ void WindowHost::appendToPane(const QStringList& lines) {
     if (followEnd) bar->setValue(bar->maximum());
 }
 
-bool WindowHost::CalibrateTicked() { return form_.CheckBox2->isChecked(); }
-bool WindowHost::KeyFastTicked() { return form_.CheckBox3->isChecked(); }
-void WindowHost::SetLamp(bool bright) { form_.Shape1->setColour(bright ? kLampBright : kLampDark); }
+bool WindowHost::CalibrateTicked() { return c_.calibrate->isChecked(); }
+bool WindowHost::KeyFastTicked() { return c_.keyFast->isChecked(); }
+void WindowHost::SetLamp(bool bright) { c_.lamp->setColour(bright ? kLampBright : kLampDark); }
 void WindowHost::SetViewVisible(bool visible) {
     viewVisible_ = visible;
-    if (!stepping_) form_.Image1->setVisible(visible);
+    if (!stepping_) c_.view->setVisible(visible);
 }
 void WindowHost::PresentFrame() {
-    form_.Image1->presentFrame(inst.frameBuffer);
+    c_.view->presentFrame(inst.frameBuffer);
     emit framePresented();
 }
 
@@ -204,20 +204,20 @@ void WindowHost::Key(KeyCode code) {
 }
 void WindowHost::MoveSlider(Slider which, int32_t position) {
     const Driving program(driving_);
-    SliderOf(form_, which)->setValue(position);
+    slider(which)->setValue(position);
 }
 void WindowHost::SetBox(Box which, bool ticked) {
     const Driving program(driving_);
-    BoxOf(form_, which)->setChecked(ticked);
+    box(which)->setChecked(ticked);
 }
 void WindowHost::Tick() { scheduler_->tick(); }
 bool WindowHost::Step() { return scheduler_->runStep(); }
-bool WindowHost::LampBright() const { return form_.Shape1->colour() == kLampBright; }
-int32_t WindowHost::SliderPosition(Slider which) const { return SliderOf(form_, which)->value(); }
+bool WindowHost::LampBright() const { return c_.lamp->colour() == kLampBright; }
+int32_t WindowHost::SliderPosition(Slider which) const { return slider(which)->value(); }
 std::string WindowHost::SliderLabel(Slider which) const {
-    return LabelOf(form_, which)->text().toStdString();
+    return label(which)->text().toStdString();
 }
-bool WindowHost::BoxTicked(Box which) const { return BoxOf(form_, which)->isChecked(); }
+bool WindowHost::BoxTicked(Box which) const { return box(which)->isChecked(); }
 
 HostModel WindowHost::Model() const {
     HostModel h;
@@ -237,16 +237,16 @@ void WindowHost::RestoreModel(const HostModel& h) {
     const std::pair<Slider, int32_t> sliders[] = {{Slider::Asi, h.asiSlider},
                                                   {Slider::Alt, h.altSlider}};
     for (const auto& [which, position] : sliders) {
-        const QSignalBlocker quiet(SliderOf(form_, which));
-        SliderOf(form_, which)->setValue(position);
+        const QSignalBlocker quiet(slider(which));
+        slider(which)->setValue(position);
     }
-    SetLabel(form_.Label13, QString::fromStdString(h.asiLabel));
-    SetLabel(form_.Label3, QString::fromStdString(h.altLabel));
+    SetLabel(c_.asiLabel, QString::fromStdString(h.asiLabel));
+    SetLabel(c_.altLabel, QString::fromStdString(h.altLabel));
     {
         // The boxes' own signals keep their menu actions in step.
         const Driving program(driving_);
-        form_.CheckBox2->setChecked(h.calibrate);
-        form_.CheckBox3->setChecked(h.keyFast);
+        c_.calibrate->setChecked(h.calibrate);
+        c_.keyFast->setChecked(h.keyFast);
     }
     SetLamp(h.lampBright);
     commLines_ = h.commLines;

@@ -11,15 +11,36 @@
 #include "core/host.h"
 #include "scenario/scenario_host.h"
 
+class Lamp;
+class LcdView;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
 class StepScheduler;
-class TForm1;
+
+// The controls the host reads and drives; the form builds and places them.
+struct WindowControls {
+    QPushButton* on;
+    QPushButton* off;
+    QSlider* asiSlider;
+    QLabel* asiLabel;
+    QSlider* altSlider;
+    QLabel* altLabel;
+    QCheckBox* calibrate;
+    QCheckBox* keyFast;
+    Lamp* lamp;
+    LcdView* view;
+    QPlainTextEdit* pane;
+};
 
 class WindowHost : public QObject, public Host, public ScenarioHost {
     Q_OBJECT
 
 public:
     // Becomes the instrument's host, with a step scheduler of its own.
-    explicit WindowHost(TForm1& form);
+    WindowHost(const WindowControls& controls, QObject* parent);
     ~WindowHost() override;
 
     StepScheduler& scheduler() const { return *scheduler_; }
@@ -93,7 +114,11 @@ private:
     void sliderChanged(Slider which, int position);
     void appendToPane(const QStringList& lines);
 
-    TForm1& form_;
+    QSlider* slider(Slider which) const;
+    QLabel* label(Slider which) const;
+    QCheckBox* box(Box which) const;
+
+    const WindowControls c_;
     StepScheduler* scheduler_;
     bool driving_ = false;  // a program, not the user, moves a control now
     uint64_t commLines_ = 0;
