@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/pace.h"
+#include "app/scenario_player_ui.h"
 #include "app/snapshot_ui.h"
 #include "app/widgets.h"
 #include "core/fields.h"
@@ -74,6 +75,8 @@ private slots:
     void loadingResumesInTheLoadedPowerState_data();
     void loadingResumesInTheLoadedPowerState();
     void theClockKeepsItsPhase();
+    void aScenarioKeepsTheTimersThroughALoad_data();
+    void aScenarioKeepsTheTimersThroughALoad();
     void aBadFileChangesNothing_data();
     void aBadFileChangesNothing();
     void theMenuOffersBothWithTheirOwnKeys();
@@ -291,6 +294,54 @@ void SnapshotTest::theClockKeepsItsPhase() {
     // After the first tick, ticks come every 100 ms again and count on.
     QTRY_COMPARE_WITH_TIMEOUT(f.scheduler().tickTimer()->interval(), 100, 10000);
     QVERIFY(ui().clock().nowUs >= 3400000);
+}
+
+void SnapshotTest::aScenarioKeepsTheTimersThroughALoad_data() {
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("paused") << true;
+    QTest::newRow("playing") << false;
+}
+
+// A scenario holds the timers and gives every tick and step itself: a
+// snapshot loaded meanwhile must not start them, nor add real time.
+void SnapshotTest::aScenarioKeepsTheTimersThroughALoad() {
+    QFETCH(bool, paused);
+    runAWhile();
+    save("cut.json");
+    WriteAll(file("long.qtr"), "on\nrun 600s\n");
+    ScenarioPlayerUi& player = *fx.features.player;
+    QVERIFY(player.open(file("long.qtr")));
+    player.playFor(1000);
+    if (paused) player.pause();
+    StepScheduler& steps = fx.scheduler();
+
+    QString error;
+    QVERIFY2(ui().loadSnapshot(file("cut.json"), error), qPrintable(error));
+    QVERIFY(steps.held());
+    QVERIFY(!steps.tickTimer()->isActive());
+    QVERIFY(!steps.stepTimer()->isActive());
+    const int64_t loadedUs = steps.clock().nowUs;
+    const uint8_t blinks = inst.blinkCount;
+    const uint8_t slowTicks = inst.slowTickCount;
+    const uint64_t passes = seq.passes;
+    QTest::qWait(250);
+    QVERIFY(!steps.tickTimer()->isActive());
+    QVERIFY(!steps.stepTimer()->isActive());
+    QCOMPARE(player.state(),
+             paused ? ScenarioPlayerUi::State::Paused : ScenarioPlayerUi::State::Playing);
+    if (paused) {
+        // Nothing moved the run while the scenario waited.
+        QCOMPARE(inst.blinkCount, blinks);
+        QCOMPARE(inst.slowTickCount, slowTicks);
+        QCOMPARE(seq.passes, passes);
+        QCOMPARE(steps.clock().nowUs, loadedUs);
+    }
+
+    // Taken over, the window runs on its own from the loaded run.
+    player.stop();
+    QVERIFY(!steps.held());
+    QVERIFY(steps.tickTimer()->isActive());
+    QCOMPARE(steps.stepTimer()->isActive(), seq.power != Power::Off);
 }
 
 void SnapshotTest::aBadFileChangesNothing_data() {
