@@ -102,9 +102,9 @@ bool SessionRecorder::complete(QString& error) {
     partial_.reset();
     std::string why;
     if (!WriteWholeFile(QFile::encodeName(target_).toStdString(), text_, false, why)) {
-        error = partialFailed_ ? QString::fromLocal8Bit(why.c_str())
-                               : QStringLiteral("%1; the recording is in %2")
-                                     .arg(QString::fromLocal8Bit(why.c_str()), partialName_);
+        // The partial file has what reached it as the session went.
+        error = QStringLiteral("%1; the recording is kept in %2")
+                    .arg(QString::fromLocal8Bit(why.c_str()), partialName_);
         return false;
     }
     QFile::remove(partialName_);

@@ -33,6 +33,8 @@ public:
     // Writes the whole recording to its file as every file of the window is
     // written (an old file stays whole on failure) and removes the partial
     // one; false with the reason, and the partial file kept, when it cannot.
+    // A write to the partial file that fails is shown once; the recording
+    // goes on in memory.
     bool stop(QString& error);
     bool recording() const { return recording_; }
     QString target() const { return target_; }
