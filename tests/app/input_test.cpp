@@ -345,6 +345,9 @@ void InputTest::contextMenuListsEveryShortcut() {
         QVERIFY2(listed.contains(action), qPrintable(action->text()));
         QVERIFY2(!action->shortcuts().isEmpty(), qPrintable(action->text()));
     }
+    // One ellipsis for "asks before it acts", the typographic one.
+    for (const QAction* action : listed)
+        QVERIFY2(!action->text().contains(QStringLiteral("...")), qPrintable(action->text()));
     // Every one does what its key does.
     form.KnobCcwAction->trigger();
     QCOMPARE(inst.pendingKey, KeyKnobCcw);
