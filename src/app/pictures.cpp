@@ -172,7 +172,7 @@ void Pictures::startGif() {
     gifRunning_ = true;
     gifStartMs_ = clock_();
     gifFrames_.Clear();
-    // What the LCD shows now opens the recording.
+    // What the LCD shows now opens the GIF.
     gifFrames_.Present(inst.frameBuffer, gifStartMs_);
     GifAction->setText(QStringLiteral("Stop GIF recording and save…"));
     updateIndicator();
@@ -233,7 +233,7 @@ void Pictures::askAndWrite(const QString& title, const QString& suffix, const QS
             SavePicturesFolder(settings, folder);
             return;
         }
-        // Nothing is lost: the same picture or recording can go elsewhere.
+        // Nothing is lost: the same picture or GIF can go elsewhere.
         QMessageBox::warning(shell_.window(), title, error);
     }
 }

@@ -1,4 +1,4 @@
-// Pictures and recordings: the LCD to the clipboard, to PNG files at a whole
+// Pictures and GIFs: the LCD to the clipboard, to PNG files at a whole
 // scale and to animated GIFs, and a picture of the whole window. The LCD's
 // pictures come from the frame buffer, never from the widget.
 #pragma once
@@ -50,7 +50,7 @@ public:
 
     Pictures(WindowShell& shell, WindowHost& host);
 
-    // Milliseconds on the clock that times recordings; tests give their own.
+    // Milliseconds on the clock that times GIFs; tests give their own.
     void setClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
 
     // The ways without questions, which the menu's dialogs end in: each
