@@ -19,9 +19,9 @@ constexpr int kNoteMs = 15000;
 }  // namespace
 
 DemoMode::DemoMode(WindowShell& shell, WindowHost& host, ScenarioPlayerUi* player)
-    : QObject(shell.window()), shell_(shell), host_(host), player_(player) {
+    : QObject(shell.mainWindow()), shell_(shell), host_(host), player_(player) {
     setObjectName(QStringLiteral("DemoMode"));
-    QWidget* window = shell.window();
+    QWidget* window = shell.mainWindow();
     DemoAction = MakeAction(window, "DemoAction", QStringLiteral("Demo…"));
     DemoAction->setToolTip(QStringLiteral("Play a flight over and over until a key or a click"));
     DemoFullScreenAction =
@@ -45,7 +45,7 @@ DemoMode::DemoMode(WindowShell& shell, WindowHost& host, ScenarioPlayerUi* playe
 
 void DemoMode::choose(bool fullScreen) {
     const QString path =
-        QFileDialog::getOpenFileName(shell_.window(), QStringLiteral("Demo: choose a flight"),
+        QFileDialog::getOpenFileName(shell_.mainWindow(), QStringLiteral("Demo: choose a flight"),
                                      QString(), QStringLiteral("Scenarios (*.qtr);;All files (*)"));
     if (!path.isEmpty()) start(path, fullScreen);
 }

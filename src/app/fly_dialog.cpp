@@ -51,7 +51,7 @@ bool ReadValue(Quantity quantity, const QString& text, std::optional<RealValue>&
 }  // namespace
 
 FlyDialog::FlyDialog(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
-    : QDialog(shell.window()), shell_(shell), host_(host) {
+    : QDialog(shell.mainWindow()), shell_(shell), host_(host) {
     setObjectName(QStringLiteral("FlyDialog"));
     setWindowTitle(QStringLiteral("Fly"));
 
@@ -109,7 +109,7 @@ FlyDialog::FlyDialog(WindowShell& shell, WindowHost& host, StepScheduler& schedu
     connect(GlideButton, &QPushButton::clicked, this, [this] { fromFields(OverSeconds->value()); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
 
-    FlyAction = MakeAction(shell.window(), "FlyAction", QStringLiteral("Fly to…"),
+    FlyAction = MakeAction(shell.mainWindow(), "FlyAction", QStringLiteral("Fly to…"),
                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
     FlyAction->setToolTip(QStringLiteral("Move the sliders to an altitude and an airspeed"));
     connect(FlyAction, &QAction::triggered, this, &FlyDialog::showBesideForm);
@@ -126,7 +126,7 @@ void FlyDialog::showBesideForm() {
         AltitudeUnit->setCurrentIndex(AltitudeUnit->findData(inst.altUnit == 1 ? 1 : 0));
         AirspeedUnit->setCurrentIndex(AirspeedUnit->findData(inst.asiUnit <= 2 ? inst.asiUnit : 0));
     }
-    if (!isVisible()) PlaceBesideForm(this, shell_.window());
+    if (!isVisible()) PlaceBesideForm(this, shell_.mainWindow());
     show();
     raise();
     activateWindow();

@@ -8,7 +8,7 @@
 #include "fly/units.h"
 
 SliderReadout::SliderReadout(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
-    : QLabel(shell.window()), host_(host) {
+    : QLabel(shell.mainWindow()), host_(host) {
     setObjectName(QStringLiteral("SliderReadout"));
     setToolTip(QStringLiteral("What the sliders read once the instrument has settled"));
     shell.addStatusWidget(this);

@@ -24,7 +24,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QStatusBar;
-class QTimer;
 class QWheelEvent;
 class StepScheduler;
 class WindowHost;
@@ -57,7 +56,7 @@ public:
     void turnKnobByWheel(const QWheelEvent& event);
 
     // WindowShell
-    QWidget* window() override { return this; }
+    QWidget* mainWindow() override { return this; }
     void addMenuSection(const QString& title, const QList<QAction*>& actions) override;
     void addStatusWidget(QWidget* widget) override;
     void showMessage(const QString& text, int timeoutMs) override;

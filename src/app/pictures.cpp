@@ -95,8 +95,9 @@ void SavePicturesFolder(QSettings& settings, const QString& folder) {
     settings.setValue(kFolderKey, folder);
 }
 
-Pictures::Pictures(WindowShell& shell, WindowHost& host) : QObject(shell.window()), shell_(shell) {
-    QWidget* window = shell.window();
+Pictures::Pictures(WindowShell& shell, WindowHost& host)
+    : QObject(shell.mainWindow()), shell_(shell) {
+    QWidget* window = shell.mainWindow();
     setObjectName(QStringLiteral("Pictures"));
     elapsed_.start();
     clock_ = [this] { return static_cast<int64_t>(elapsed_.elapsed()); };
@@ -221,7 +222,7 @@ void Pictures::askAndWrite(const QString& title, const QString& suffix, const QS
     QString folder = SavedPicturesFolder(settings, QDir::homePath());
     QString file = UniqueFileName(folder, QDateTime::currentDateTime(), suffix);
     for (;;) {
-        QFileDialog dialog(shell_.window(), title, folder, filter);
+        QFileDialog dialog(shell_.mainWindow(), title, folder, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(suffix);
         dialog.selectFile(file);
@@ -234,7 +235,7 @@ void Pictures::askAndWrite(const QString& title, const QString& suffix, const QS
             return;
         }
         // Nothing is lost: the same picture or GIF can go elsewhere.
-        QMessageBox::warning(shell_.window(), title, error);
+        QMessageBox::warning(shell_.mainWindow(), title, error);
     }
 }
 
@@ -267,7 +268,7 @@ void Pictures::toggleGif() {
 void Pictures::askSaveHistory() {
     const std::vector<ShownFrame> frames = lastSeconds();
     if (frames.empty()) {
-        QMessageBox::information(shell_.window(), QStringLiteral("Save last 30 seconds as GIF"),
+        QMessageBox::information(shell_.mainWindow(), QStringLiteral("Save last 30 seconds as GIF"),
                                  QStringLiteral("The LCD has shown nothing yet."));
         return;
     }

@@ -112,13 +112,13 @@ void ScenarioResults::addMessages(const QString& text) {
 
 ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepScheduler& scheduler,
                                    SessionRecorder* recorder)
-    : QObject(shell.window()),
+    : QObject(shell.mainWindow()),
       shell_(shell),
       host_(host),
       scheduler_(scheduler),
       recorder_(recorder) {
     setObjectName(QStringLiteral("ScenarioPlayer"));
-    QWidget* window = shell.window();
+    QWidget* window = shell.mainWindow();
     const auto make = [window](const char* name, const QString& text, const QKeySequence& key) {
         return MakeAction(window, name, text, {key});
     };
@@ -197,7 +197,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
 ScenarioPlayerUi::~ScenarioPlayerUi() { timer_->stop(); }
 
 bool ScenarioPlayerUi::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == shell_.window()) {
+    if (watched == shell_.mainWindow()) {
         switch (event->type()) {
         case QEvent::DragEnter: {
             auto* drag = static_cast<QDragEnterEvent*>(event);
@@ -228,8 +228,8 @@ bool ScenarioPlayerUi::eventFilter(QObject* watched, QEvent* event) {
 
 void ScenarioPlayerUi::chooseAndOpen() {
     const QString path =
-        QFileDialog::getOpenFileName(shell_.window(), QStringLiteral("Open scenario"), QString(),
-                                     QStringLiteral("Scenarios (*.qtr);;All files (*)"));
+        QFileDialog::getOpenFileName(shell_.mainWindow(), QStringLiteral("Open scenario"),
+                                     QString(), QStringLiteral("Scenarios (*.qtr);;All files (*)"));
     if (!path.isEmpty()) open(path);
 }
 
@@ -441,12 +441,13 @@ void ScenarioPlayerUi::toggleRecording() {
         return;
     }
     updateControls();  // unchecked until it really records
-    QString path = QFileDialog::getSaveFileName(shell_.window(), QStringLiteral("Record a session"),
-                                                QString(), QStringLiteral("Scenarios (*.qtr)"));
+    QString path =
+        QFileDialog::getSaveFileName(shell_.mainWindow(), QStringLiteral("Record a session"),
+                                     QString(), QStringLiteral("Scenarios (*.qtr)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(QLatin1String(".qtr"))) path += QStringLiteral(".qtr");
     if (seq.power != Power::Off &&
-        QMessageBox::question(shell_.window(), QStringLiteral("Record a session"),
+        QMessageBox::question(shell_.mainWindow(), QStringLiteral("Record a session"),
                               QStringLiteral("The instrument is on. A recording begins with "
                                              "ON, so that it replays exactly: restart the "
                                              "instrument now?")) != QMessageBox::Yes)

@@ -21,7 +21,7 @@ constexpr int kFlushEveryMs = 1000;
 }  // namespace
 
 SessionRecorder::SessionRecorder(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
-    : QObject(shell.window()), shell_(shell), host_(host), scheduler_(scheduler) {
+    : QObject(shell.mainWindow()), shell_(shell), host_(host), scheduler_(scheduler) {
     setObjectName(QStringLiteral("SessionRecorder"));
     connect(&host, &WindowHost::keyGiven, this, [this](KeyCode code) {
         if (const char* word = KeyWord(code)) recordEvent(std::string("key ") + word);

@@ -14,9 +14,9 @@
 #include "frames/files.h"
 
 SnapshotUi::SnapshotUi(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
-    : QObject(shell.window()), shell_(shell), host_(host), scheduler_(scheduler) {
+    : QObject(shell.mainWindow()), shell_(shell), host_(host), scheduler_(scheduler) {
     setObjectName(QStringLiteral("SnapshotUi"));
-    QWidget* window = shell.window();
+    QWidget* window = shell.mainWindow();
     SaveAction = MakeAction(window, "SaveSnapshotAction", QStringLiteral("Save snapshot…"),
                             {QKeySequence(Qt::Key_F5)});
     SaveAction->setToolTip(QStringLiteral("The whole run in a file, to go on from later"));
@@ -86,7 +86,7 @@ void SnapshotUi::saveWithDialog() {
         QStringLiteral("qtr5-%1.json")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     const QString path = QFileDialog::getSaveFileName(
-        shell_.window(), QStringLiteral("Save snapshot"), QDir(folder_).filePath(name),
+        shell_.mainWindow(), QStringLiteral("Save snapshot"), QDir(folder_).filePath(name),
         QStringLiteral("Snapshots (*.json)"));
     if (path.isEmpty()) return;
     folder_ = QFileInfo(path).absolutePath();
@@ -97,7 +97,7 @@ void SnapshotUi::saveWithDialog() {
 
 void SnapshotUi::loadWithDialog() {
     const QString path =
-        QFileDialog::getOpenFileName(shell_.window(), QStringLiteral("Load snapshot"), folder_,
+        QFileDialog::getOpenFileName(shell_.mainWindow(), QStringLiteral("Load snapshot"), folder_,
                                      QStringLiteral("Snapshots (*.json);;All files (*)"));
     if (path.isEmpty()) return;
     folder_ = QFileInfo(path).absolutePath();

@@ -18,7 +18,7 @@ public:
 
     // The parent of a feature's dialogs and small windows; its actions'
     // shortcuts work there.
-    virtual QWidget* window() = 0;
+    virtual QWidget* mainWindow() = 0;
     // A titled section of the context menu, before Help. The shortcuts of its
     // actions, also those in its submenus, work in the whole window.
     virtual void addMenuSection(const QString& title, const QList<QAction*>& actions) = 0;
