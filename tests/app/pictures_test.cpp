@@ -1,4 +1,4 @@
-// Pictures and recordings of the window: the clipboard, PNG files and the
+// Pictures and GIFs of the window: the clipboard, PNG files and the
 // screenshot hold the frame buffer dot for dot, default names never take a
 // file's place, and GIFs hold exactly the frames shown for as long as they
 // were shown.
@@ -91,7 +91,7 @@ private slots:
     void gifOfARealRunMatchesTheFramesAndTheClock();
     void lastThirtySecondsCatchWhatJustHappened();
     void nothingShownYetIsSaidSo();
-    void indicatorShowsWhileRecordingBesideTheStatusBar();
+    void gifIndicatorShowsBesideTheStatusBar();
     void shortcutsAreTheirsAlone_data();
     void shortcutsAreTheirsAlone();
     void menuHasItsOwnSectionBeforeHelp();
@@ -211,7 +211,7 @@ void PicturesTest::screenshotShowsTheWholeWindow() {
 }
 
 // On the test's clock: the splash at 40 ms a frame, then passes at 100 ms,
-// a key that changes the screen, and the recording stopped 250 ms after the
+// a key that changes the screen, and the GIF stopped 250 ms after the
 // last pass.
 void PicturesTest::gifHoldsEveryFrameShownForItsTime() {
     std::vector<std::pair<LcdFrame, int64_t>> presented;  // frame and when
@@ -274,7 +274,7 @@ void PicturesTest::gifHoldsEveryFrameShownForItsTime() {
 void PicturesTest::gifOfARealRunMatchesTheFramesAndTheClock() {
     QElapsedTimer clock;
     clock.start();
-    std::vector<int64_t> readings;  // every time the recorder read the clock
+    std::vector<int64_t> readings;  // every time the GIF side read the clock
     pictures->setClock([&] {
         readings.push_back(clock.elapsed());
         return readings.back();
@@ -283,7 +283,7 @@ void PicturesTest::gifOfARealRunMatchesTheFramesAndTheClock() {
     int64_t startMs = 0, stopMs = 0;
     std::vector<ShownFrame> frames;
     int framesToGo = -1;
-    // Connected after the recorder's: its clock reading for this frame is the last one.
+    // Connected after the GIF side's: its clock reading for this frame is the last one.
     connect(&fx.form->host(), &WindowHost::framePresented, this, [&] {
         if (framesToGo == 0) return;  // stopped
         if (shown.empty() || shown.back().first != CurrentFrame())
@@ -364,7 +364,7 @@ void PicturesTest::nothingShownYetIsSaidSo() {
     QVERIFY(!QFile::exists(path));
 }
 
-void PicturesTest::indicatorShowsWhileRecordingBesideTheStatusBar() {
+void PicturesTest::gifIndicatorShowsBesideTheStatusBar() {
     fx.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(fx.form.get()));
     const QRect pace = fx.form->PaceBox->geometry();
@@ -393,7 +393,7 @@ void PicturesTest::shortcutsAreTheirsAlone_data() {
     QTest::newRow("save PNG") << QKeySequence(Qt::CTRL | Qt::Key_S) << "SaveLcd2Action";
     QTest::newRow("screenshot") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
                                 << "ScreenshotAction";
-    QTest::newRow("record") << QKeySequence(Qt::CTRL | Qt::Key_R) << "GifAction";
+    QTest::newRow("GIF") << QKeySequence(Qt::CTRL | Qt::Key_R) << "GifAction";
     QTest::newRow("last 30 s") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R) << "HistoryAction";
 }
 
