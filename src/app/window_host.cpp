@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -22,18 +23,6 @@ void SetLabel(QLabel* label, const QString& text) {
     label->adjustSize();
 }
 
-// A program moves a control: its signals still run, but they are not the user's hand.
-class Driving {
-public:
-    explicit Driving(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~Driving() { flag_ = was_; }
-    Driving(const Driving&) = delete;
-    Driving& operator=(const Driving&) = delete;
-
-private:
-    bool& flag_;
-    bool was_;
-};
 }  // namespace
 
 WindowHost::WindowHost(const WindowControls& controls, QObject* parent)
@@ -103,7 +92,7 @@ void WindowHost::resetToStart() {
         SetLabel(label(which), QStringLiteral("0"));
     }
     {
-        const Driving program(driving_);
+        const QScopedValueRollback program(driving_, true);
         c_.calibrate->setChecked(false);
         c_.keyFast->setChecked(false);
     }
@@ -203,11 +192,11 @@ void WindowHost::Key(KeyCode code) {
     emit keyGiven(code);
 }
 void WindowHost::MoveSlider(Slider which, int32_t position) {
-    const Driving program(driving_);
+    const QScopedValueRollback program(driving_, true);
     slider(which)->setValue(position);
 }
 void WindowHost::SetBox(Box which, bool ticked) {
-    const Driving program(driving_);
+    const QScopedValueRollback program(driving_, true);
     box(which)->setChecked(ticked);
 }
 void WindowHost::Tick() { scheduler_->tick(); }
@@ -244,7 +233,7 @@ void WindowHost::RestoreModel(const HostModel& h) {
     SetLabel(c_.altLabel, QString::fromStdString(h.altLabel));
     {
         // The boxes' own signals keep their menu actions in step.
-        const Driving program(driving_);
+        const QScopedValueRollback program(driving_, true);
         c_.calibrate->setChecked(h.calibrate);
         c_.keyFast->setChecked(h.keyFast);
     }

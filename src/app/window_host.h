@@ -120,7 +120,9 @@ private:
 
     const WindowControls c_;
     StepScheduler* scheduler_;
-    bool driving_ = false;  // a program, not the user, moves a control now
+    // A program, not the user, moves a control now: its signals still run,
+    // but they are not the user's hand.
+    bool driving_ = false;
     uint64_t commLines_ = 0;
     bool commStarted_ = false;
     // During an unpaced slice: the passes' lines, taken into the pane at its end.
