@@ -22,7 +22,6 @@ void SetLabel(QLabel* label, const QString& text) {
     label->setText(text);
     label->adjustSize();
 }
-
 }  // namespace
 
 WindowHost::WindowHost(const WindowControls& controls, QObject* parent)
