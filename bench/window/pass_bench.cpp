@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "app/pcmain.h"
+#include "app/step_scheduler.h"
+#include "app/window_host.h"
 #include "core/host.h"
 #include "core/sequence.h"
 #include "core/state.h"
@@ -28,7 +30,7 @@ void OpenWindow() {
     ResetProgram();
     ResetSequence();
     form = std::make_unique<TForm1>();
-    form->setPace(0);
+    form->scheduler().setPace(0);
     form->show();
     form->TrackBar2->setValue(3200);
     form->powerOn();
@@ -45,16 +47,16 @@ void CloseWindow() {
 void OpenStopped() {
     OpenWindow();
     // Only the benchmark runs steps: the next one is due a second after each.
-    form->setPace(1);
-    form->StepTimer->stop();
+    form->scheduler().setPace(1);
+    form->scheduler().stepTimer()->stop();
 }
 
 // One step with no event processed: what the pass itself costs the window.
-void WindowStep() { form->runStep(); }
+void WindowStep() { form->scheduler().runStep(); }
 
 // One step and then the event loop's turn: every pass repainted.
 void WindowStepRepainted() {
-    form->runStep();
+    form->scheduler().runStep();
     QCoreApplication::processEvents();
 }
 
@@ -64,12 +66,12 @@ constexpr int kSlicePasses = 1000;
 void WindowSlice() {
     const uint64_t last = seq.passes + kSlicePasses;
     // A new pace ends the slice after the pass that sets it.
-    const auto stop = QObject::connect(form.get(), &TForm1::framePresented, [last] {
-        if (seq.passes + 1 == last) form->setPace(1);
+    const auto stop = QObject::connect(&form->host(), &WindowHost::framePresented, [last] {
+        if (seq.passes + 1 == last) form->scheduler().setPace(1);
     });
-    form->runSlice(1 << 30);
+    form->scheduler().runSlice(1 << 30);
     QObject::disconnect(stop);
-    form->setPace(0);
+    form->scheduler().setPace(0);
     QCoreApplication::processEvents();
 }
 

@@ -4,12 +4,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
-#include <QStatusBar>
 #include <QTimer>
 
+#include "app/actions.h"
 #include "app/lcd_window.h"
-#include "app/pcmain.h"
 #include "app/scenario_player_ui.h"
+#include "app/window_host.h"
+#include "app/window_shell.h"
 #include "scenario/script.h"
 
 namespace {
@@ -17,38 +18,35 @@ namespace {
 constexpr int kNoteMs = 15000;
 }  // namespace
 
-DemoMode::DemoMode(TForm1* form, ScenarioPlayerUi* player)
-    : QObject(form), form_(form), player_(player) {
+DemoMode::DemoMode(WindowShell& shell, WindowHost& host, ScenarioPlayerUi* player)
+    : QObject(shell.mainWindow()), shell_(shell), host_(host), player_(player) {
     setObjectName(QStringLiteral("DemoMode"));
-    const auto make = [form](const char* name, const QString& text) {
-        auto* action = new QAction(text, form);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcutContext(Qt::WindowShortcut);
-        return action;
-    };
-    DemoAction = make("DemoAction", QStringLiteral("Demo..."));
+    QWidget* window = shell.mainWindow();
+    DemoAction = MakeAction(window, "DemoAction", QStringLiteral("Demo…"));
     DemoAction->setToolTip(QStringLiteral("Play a flight over and over until a key or a click"));
     DemoFullScreenAction =
-        make("DemoFullScreenAction", QStringLiteral("Demo on the full-screen LCD..."));
-    ResumeAction = make("ResumeDemoAction", QStringLiteral("Play the demo again"));
-    ResumeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+        MakeAction(window, "DemoFullScreenAction", QStringLiteral("Demo on the full-screen LCD…"));
+    ResumeAction = MakeAction(window, "ResumeDemoAction", QStringLiteral("Play the demo again"),
+                              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)});
     ResumeAction->setEnabled(false);
     connect(DemoAction, &QAction::triggered, this, [this] { choose(false); });
     connect(DemoFullScreenAction, &QAction::triggered, this, [this] { choose(true); });
     connect(ResumeAction, &QAction::triggered, this, &DemoMode::resume);
-    form->addMenuSection(QStringLiteral("Demo"), {DemoAction, DemoFullScreenAction, ResumeAction});
+    shell.addMenuSection(QStringLiteral("Demo"), {DemoAction, DemoFullScreenAction, ResumeAction});
 
     nextRound_ = new QTimer(this);
     nextRound_->setSingleShot(true);
     nextRound_->setInterval(kRoundGapMs);
     connect(nextRound_, &QTimer::timeout, this, &DemoMode::beginRound);
     connect(player, &ScenarioPlayerUi::finished, this, &DemoMode::onFinished);
+    // The visitor's hand, on a control or anywhere (see eventFilter), ends the round.
+    connect(&host, &WindowHost::hand, this, &DemoMode::pause);
 }
 
 void DemoMode::choose(bool fullScreen) {
     const QString path =
-        QFileDialog::getOpenFileName(form_, QStringLiteral("Demo: choose a flight"), QString(),
-                                     QStringLiteral("Scenarios (*.qtr);;All files (*)"));
+        QFileDialog::getOpenFileName(shell_.mainWindow(), QStringLiteral("Demo: choose a flight"),
+                                     QString(), QStringLiteral("Scenarios (*.qtr);;All files (*)"));
     if (!path.isEmpty()) start(path, fullScreen);
 }
 
@@ -61,11 +59,8 @@ bool DemoMode::start(const QString& path, bool fullScreen) {
 
 bool DemoMode::resume() {
     if (path_.isEmpty() || state_ == State::Playing) return false;
-    form_->StatusBar1->clearMessage();
-    if (fullScreen_) {
-        form_->showLcdWindow();
-        form_->lcdWindow()->setFullScreenOn(true);
-    }
+    shell_.showMessage(QString(), 0);
+    if (fullScreen_) shell_.showLcdWindow()->setFullScreenOn(true);
     return beginRound();
 }
 
@@ -100,9 +95,9 @@ void DemoMode::pause() {
     nextRound_->stop();
     player_->stop();
     player_->setQuiet(false);
-    if (LcdWindow* lcd = form_->lcdWindow()) lcd->setFullScreenOn(false);
+    if (LcdWindow* lcd = shell_.lcdWindow()) lcd->setFullScreenOn(false);
     setState(State::Paused);
-    form_->StatusBar1->showMessage(
+    shell_.showMessage(
         QStringLiteral("Demo paused: the instrument is yours; %1 plays the demo again")
             .arg(ResumeAction->shortcut().toString(QKeySequence::NativeText)),
         kNoteMs);
@@ -116,7 +111,8 @@ void DemoMode::setState(State state) {
 }
 
 // Any key, button or wheel anywhere in the program, before it reaches its
-// target: the input then goes on to the instrument as usual.
+// target, is the visitor's hand: the input then goes on to the instrument as
+// usual.
 bool DemoMode::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -124,7 +120,7 @@ bool DemoMode::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::TouchBegin: pause(); break;
+    case QEvent::TouchBegin: host_.touch(); break;
     default: break;
     }
     return QObject::eventFilter(watched, event);

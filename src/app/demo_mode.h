@@ -1,7 +1,7 @@
 // A flight played over and over for a stand, optionally on the big LCD in
 // full screen, through the window's scenario player. The first key, click
-// or wheel turn of a visitor ends the round and gives the instrument to
-// them; a shortcut starts the demo again.
+// or wheel turn of a visitor is the user's hand: the round ends and the
+// instrument is theirs; a shortcut starts the demo again.
 #pragma once
 
 #include <QObject>
@@ -10,7 +10,8 @@
 class QAction;
 class QTimer;
 class ScenarioPlayerUi;
-class TForm1;
+class WindowHost;
+class WindowShell;
 
 class DemoMode : public QObject {
     Q_OBJECT
@@ -20,7 +21,7 @@ public:
     // Between two rounds the last picture stays this long.
     static constexpr int kRoundGapMs = 2000;
 
-    DemoMode(TForm1* form, ScenarioPlayerUi* player);
+    DemoMode(WindowShell& shell, WindowHost& host, ScenarioPlayerUi* player);
 
     // Plays the scenario from the window as created, again and again. False
     // when it cannot be played: the player's results window says why.
@@ -47,7 +48,8 @@ private:
     void onFinished(int status);
     void setState(State state);
 
-    TForm1* form_;
+    WindowShell& shell_;
+    WindowHost& host_;
     ScenarioPlayerUi* player_;
     QTimer* nextRound_;
     State state_ = State::Off;

@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSlider>
 #include <QSpinBox>
 
-#include "app/pcmain.h"
+#include "app/actions.h"
+#include "app/step_scheduler.h"
 #include "app/widgets.h"
+#include "app/window_host.h"
+#include "app/window_shell.h"
 #include "core/state.h"
 #include "scenario/fly_commands.h"
 
@@ -48,7 +50,8 @@ bool ReadValue(Quantity quantity, const QString& text, std::optional<RealValue>&
 }
 }  // namespace
 
-FlyDialog::FlyDialog(TForm1* form) : QDialog(form), form_(form), host_(*form) {
+FlyDialog::FlyDialog(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
+    : QDialog(shell.mainWindow()), shell_(shell), host_(host) {
     setObjectName(QStringLiteral("FlyDialog"));
     setWindowTitle(QStringLiteral("Fly"));
 
@@ -106,23 +109,15 @@ FlyDialog::FlyDialog(TForm1* form) : QDialog(form), form_(form), host_(*form) {
     connect(GlideButton, &QPushButton::clicked, this, [this] { fromFields(OverSeconds->value()); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
 
-    FlyAction = new QAction(QStringLiteral("Fly to..."), form);
-    FlyAction->setObjectName(QStringLiteral("FlyAction"));
-    FlyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    FlyAction->setShortcutContext(Qt::WindowShortcut);
+    FlyAction = MakeAction(shell.mainWindow(), "FlyAction", QStringLiteral("Fly to…"),
+                           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
     FlyAction->setToolTip(QStringLiteral("Move the sliders to an altitude and an airspeed"));
     connect(FlyAction, &QAction::triggered, this, &FlyDialog::showBesideForm);
-    form->addMenuSection(QStringLiteral("Fly"), {FlyAction});
+    shell.addMenuSection(QStringLiteral("Fly"), {FlyAction});
 
     // The user's own hand on the instrument ends a glide.
-    const auto input = [this] {
-        if (!acting_) stopGlide();
-    };
-    connect(form, &TForm1::keyGiven, this, input);
-    connect(form, &TForm1::powerPressed, this, input);
-    for (QSlider* s : {form->TrackBar1, form->TrackBar2})
-        connect(s, &QSlider::valueChanged, this, input);
-    connect(form, &TForm1::stepRan, this, &FlyDialog::onStep);
+    connect(&host, &WindowHost::hand, this, &FlyDialog::stopGlide);
+    connect(&scheduler, &StepScheduler::stepRan, this, &FlyDialog::onStep);
 }
 
 void FlyDialog::showBesideForm() {
@@ -131,7 +126,7 @@ void FlyDialog::showBesideForm() {
         AltitudeUnit->setCurrentIndex(AltitudeUnit->findData(inst.altUnit == 1 ? 1 : 0));
         AirspeedUnit->setCurrentIndex(AirspeedUnit->findData(inst.asiUnit <= 2 ? inst.asiUnit : 0));
     }
-    if (!isVisible()) PlaceBesideForm(this, form_);
+    if (!isVisible()) PlaceBesideForm(this, shell_.mainWindow());
     show();
     raise();
     activateWindow();
@@ -174,6 +169,8 @@ bool FlyDialog::glide(const QString& altitude, const QString& airspeed, int seco
         return false;
     }
     gliding_ = false;
+    // The user's hand, through this dialog: a scenario that plays gives way.
+    host_.touch();
     glide_ = StartGlide(request, int64_t{seconds} * 1000000);
     QStringList notes;
     for (const std::string& n : glide_.notes) notes << QString::fromStdString(n);
@@ -200,11 +197,7 @@ void FlyDialog::onStep() {
     gliding_ = false;
 }
 
-void FlyDialog::follow(int64_t elapsedUs) {
-    acting_ = true;
-    FollowGlide(glide_, elapsedUs, host_);
-    acting_ = false;
-}
+void FlyDialog::follow(int64_t elapsedUs) { FollowGlide(glide_, elapsedUs, host_); }
 
 void FlyDialog::stopGlide() {
     if (!gliding_) return;

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
-#include "app/scenario_player_ui.h"
 #include "fly/glide.h"
 
 class QAction;
@@ -16,14 +15,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class TForm1;
+class StepScheduler;
+class WindowHost;
+class WindowShell;
 
 class FlyDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Adds its entry to the form's menu, with its shortcut; shown on demand.
-    explicit FlyDialog(TForm1* form);
+    // Adds its entry to the shell's menu, with its shortcut; shown on demand.
+    // It moves the sliders through the host and follows the scheduler's steps.
+    FlyDialog(WindowShell& shell, WindowHost& host, StepScheduler& scheduler);
 
     // Without the window: each value as written ("3000ft", "3000 ft", "95kt"),
     // "" to leave that slider. False with a message, and nothing moves, when
@@ -31,7 +33,8 @@ public:
     // to the nearest one the instrument can read; note() says so.
     bool move(const QString& altitude, const QString& airspeed, QString& error);
     // The same, glided over `seconds` of real time at the instrument's steps
-    // (0: at once).
+    // (0: at once). Like a slider the user drags, it takes the instrument
+    // back from a scenario that plays.
     bool glide(const QString& altitude, const QString& airspeed, int seconds, QString& error);
     bool gliding() const { return gliding_; }
     // Stops a glide where it stands.
@@ -61,11 +64,10 @@ private:
     void onStep();
     void follow(int64_t elapsedUs);
 
-    TForm1* form_;
-    WindowScenarioHost host_;
+    WindowShell& shell_;
+    WindowHost& host_;
     QLabel* note_;
     Glide glide_;
     bool gliding_ = false;
-    bool acting_ = false;  // the dialog is moving the sliders now
     QElapsedTimer clock_;  // real time since the glide began
 };

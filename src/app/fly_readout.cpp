@@ -1,26 +1,25 @@
 #include "app/fly_readout.h"
 
-#include <QSlider>
-#include <QStatusBar>
-
-#include "app/pcmain.h"
+#include "app/step_scheduler.h"
+#include "app/window_host.h"
+#include "app/window_shell.h"
 #include "core/state.h"
 #include "fly/inverse.h"
 #include "fly/units.h"
 
-SliderReadout::SliderReadout(TForm1* form) : QLabel(form->StatusBar1), form_(form) {
+SliderReadout::SliderReadout(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
+    : QLabel(shell.mainWindow()), host_(host) {
     setObjectName(QStringLiteral("SliderReadout"));
     setToolTip(QStringLiteral("What the sliders read once the instrument has settled"));
-    form->StatusBar1->addWidget(this);
-    connect(form->TrackBar1, &QSlider::valueChanged, this, &SliderReadout::refresh);
-    connect(form->TrackBar2, &QSlider::valueChanged, this, &SliderReadout::refresh);
+    shell.addStatusWidget(this);
+    connect(&host, &WindowHost::sliderMoved, this, &SliderReadout::refresh);
     // Unpaced, frames come far faster than anyone reads them, and each reading
     // runs both sensor chains: once an event-loop turn is plenty then.
     later_.setSingleShot(true);
     later_.setInterval(0);
     connect(&later_, &QTimer::timeout, this, &SliderReadout::refresh);
-    connect(form, &TForm1::framePresented, this, [this] {
-        if (form_->pace() != 0)
+    connect(&host, &WindowHost::framePresented, this, [this, &scheduler] {
+        if (scheduler.pace() != 0)
             refresh();
         else if (!later_.isActive())
             later_.start();
@@ -42,6 +41,7 @@ QString SliderReadout::textFor(int altCount, int asiCount) {
 }
 
 void SliderReadout::refresh() {
-    const QString text = textFor(form_->TrackBar2->value(), form_->TrackBar1->value());
+    const QString text =
+        textFor(host_.SliderPosition(Slider::Alt), host_.SliderPosition(Slider::Asi));
     if (text != this->text()) setText(text);
 }

@@ -6,15 +6,17 @@
 #include <QLabel>
 #include <QTimer>
 
-class TForm1;
+class StepScheduler;
+class WindowHost;
+class WindowShell;
 
 class SliderReadout : public QLabel {
     Q_OBJECT
 
 public:
-    // Joins the form's status bar, beside the pace box, and follows the
-    // sliders and every frame (a setting changed on a screen shows at once).
-    explicit SliderReadout(TForm1* form);
+    // Joins the status bar, beside the pace box, and follows the sliders and
+    // every frame (a setting changed on a screen shows at once).
+    SliderReadout(WindowShell& shell, WindowHost& host, StepScheduler& scheduler);
 
     // "sliders: 1100 ft, 122 mph"; empty before the first ON, when no setting is loaded.
     static QString textFor(int altCount, int asiCount);
@@ -23,6 +25,6 @@ public slots:
     void refresh();
 
 private:
-    TForm1* form_;
+    WindowHost& host_;
     QTimer later_;  // unpaced: one refresh for all the frames of a turn
 };

@@ -19,13 +19,15 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "app/actions.h"
 #include "app/face.h"
 #include "app/key_help_window.h"
 #include "app/lcd_window.h"
 #include "app/pcmain.h"
 #include "app/widgets.h"
+#include "app/window_host.h"
 #include "core/sequence.h"
-#include "scenario/scenario_host.h"
+#include "fly/inverse.h"
 #include "version.h"
 
 namespace {
@@ -56,17 +58,6 @@ private:
     TForm1* form_;
 };
 
-QAction* MakeAction(QWidget* form, const char* name, const QString& text,
-                    const QList<QKeySequence>& keys) {
-    auto* action = new QAction(text, form);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcuts(keys);
-    // Live wherever the focus is in the form; the pane and sliders opt out below.
-    action->setShortcutContext(Qt::WindowShortcut);
-    form->addAction(action);
-    return action;
-}
-
 QString KeysOf(const QAction* action) {
     QStringList keys;
     for (const QKeySequence& key : action->shortcuts())
@@ -85,11 +76,7 @@ bool IsArrow(int key) {
 }
 }  // namespace
 
-void TForm1::keyInput(KeyCode code) {
-    if (code == KeyNone) return;
-    KeyEvent(code);
-    emit keyGiven(code);
-}
+void TForm1::keyInput(KeyCode code) { host_->userKey(code); }
 
 void TForm1::createInput() {
     Knob = new KnobArea(this, this);
@@ -142,10 +129,15 @@ void TForm1::createInput() {
     CheckBox2->setToolTip(Tip(QStringLiteral("Calibrate"), CalibrateAction));
     CheckBox3->setToolTip(
         Tip(QStringLiteral("KeyFast: speed settings in steps of 10"), KeyFastAction));
-    const QString sliderTip = QStringLiteral(
-        "%1 channel, 0 to 4096\nWhile it has the focus the arrow keys move it, not the knob");
-    TrackBar1->setToolTip(sliderTip.arg(QStringLiteral("Airspeed")));
-    TrackBar2->setToolTip(sliderTip.arg(QStringLiteral("Altitude")));
+    const auto sliderTip = [](const QString& channel) {
+        return QStringLiteral(
+                   "%1 channel, 0 to %2\nWhile it has the focus the arrow keys move it, not the "
+                   "knob")
+            .arg(channel)
+            .arg(kSliderMax);
+    };
+    TrackBar1->setToolTip(sliderTip(QStringLiteral("Airspeed")));
+    TrackBar2->setToolTip(sliderTip(QStringLiteral("Altitude")));
     Image1->setToolTip(QStringLiteral("The wheel turns the knob; right-click for every shortcut"));
     Image2->setToolTip(QStringLiteral("Right-click for every shortcut; %1 shows what the keys do")
                            .arg(KeysOf(KeyHelpAction)));
@@ -263,11 +255,12 @@ void TForm1::showKeyHelp() {
     keyHelp_->raise();
 }
 
-void TForm1::showLcdWindow() {
+LcdWindow* TForm1::showLcdWindow() {
     if (lcdWindow_ == nullptr) lcdWindow_ = new LcdWindow(this);
     lcdWindow_->show();
     lcdWindow_->raise();
     lcdWindow_->activateWindow();
+    return lcdWindow_;
 }
 
 void TForm1::showAbout() {

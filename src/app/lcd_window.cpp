@@ -12,7 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "app/actions.h"
 #include "app/pcmain.h"
+#include "app/window_host.h"
 #include "lcd/lcd.h"
 
 namespace {
@@ -25,16 +27,6 @@ const QString kTip = QStringLiteral(
 
 QRgb Opaque(uint32_t rgb) { return 0xff000000u | rgb; }
 
-QAction* MakeAction(QWidget* window, const char* name, const QString& text,
-                    const QList<QKeySequence>& keys, bool checkable = false) {
-    auto* action = new QAction(text, window);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    action->setCheckable(checkable);
-    window->addAction(action);
-    return action;
-}
 }  // namespace
 
 LcdWindow::LcdWindow(TForm1* form) : QWidget(form, Qt::Window), form_(form) {
@@ -60,7 +52,7 @@ LcdWindow::LcdWindow(TForm1* form) : QWidget(form, Qt::Window), form_(form) {
     // A projector's full screen is for this session; the next one opens in a window.
     if (isFullScreen()) setWindowState(windowState() & ~Qt::WindowFullScreen);
     scale_ = LcdFitScale(width(), height());
-    connect(form, &TForm1::framePresented, this, &LcdWindow::showFrame);
+    connect(&form->host(), &WindowHost::framePresented, this, &LcdWindow::showFrame);
 }
 
 LcdWindow::~LcdWindow() {
@@ -73,11 +65,13 @@ void LcdWindow::createActions() {
     SmallerAction =
         MakeAction(this, "LcdSmallerAction", QStringLiteral("Smaller"), {QKeySequence::ZoomOut});
     DotGapAction = MakeAction(this, "LcdDotGapAction", QStringLiteral("Dot gap"),
-                              {QKeySequence(Qt::CTRL | Qt::Key_G)}, true);
+                              {QKeySequence(Qt::CTRL | Qt::Key_G)});
     FullScreenAction =
-        MakeAction(this, "LcdFullScreenAction", QStringLiteral("Full screen"), {Qt::Key_F11}, true);
+        MakeAction(this, "LcdFullScreenAction", QStringLiteral("Full screen"), {Qt::Key_F11});
     CloseAction = MakeAction(this, "LcdCloseAction", QStringLiteral("Close"),
                              {QKeySequence(Qt::CTRL | Qt::Key_W)});
+    DotGapAction->setCheckable(true);
+    FullScreenAction->setCheckable(true);
     DotGapAction->setChecked(dotGap_);
     connect(BiggerAction, &QAction::triggered, this, [this] { setScale(scale_ + 1); });
     connect(SmallerAction, &QAction::triggered, this, [this] { setScale(scale_ - 1); });

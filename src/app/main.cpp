@@ -1,10 +1,9 @@
 // The simulator window's program: the window, its event loop, and a few
 // options for recording a session (screenshots, measured pace).
-#include <QComboBox>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageWriter>
-#include <QSlider>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +11,15 @@
 
 #include "app/application.h"
 #include "app/demo_mode.h"
-#include "app/fly_dialog.h"
+#include "app/features.h"
 #include "app/options.h"
 #include "app/pace.h"
 #include "app/pcmain.h"
+#include "app/pictures.h"
 #include "app/scenario_player_ui.h"
 #include "app/settings.h"
+#include "app/step_scheduler.h"
+#include "app/window_host.h"
 
 namespace {
 
@@ -42,20 +44,22 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
                        QString::fromLatin1(kSettingsApplication));
     if (options.resetSettings) ResetSettings(settings);
     TForm1 form;
-    form.setPace(options.paceGiven ? options.pace
-                                   : SavedPace(settings, static_cast<int>(kDefaultPace)));
+    WindowHost& host = form.host();
+    StepScheduler& scheduler = form.scheduler();
+    const WindowFeatures features = CreateFeatures(form, host, scheduler);
+    scheduler.setPace(options.paceGiven ? options.pace
+                                        : SavedPace(settings, static_cast<int>(kDefaultPace)));
     // A pace given on the command line is for this run; one chosen in the window is kept.
-    QObject::connect(form.PaceBox, &QComboBox::activated, &form,
-                     [&form, &settings] { SavePace(settings, form.pace()); });
+    QObject::connect(&form, &TForm1::paceChosen, &form,
+                     [&settings](int pace) { SavePace(settings, pace); });
     form.show();
     if (options.powerOn) form.powerOn();
     // After ON: the power-on reset zeroes the airspeed channel.
-    if (options.altitude >= 0) form.TrackBar2->setValue(options.altitude);
-    if (options.airspeed >= 0) form.TrackBar1->setValue(options.airspeed);
-    auto* scenarios = new ScenarioPlayerUi(&form);
+    if (options.altitude >= 0) host.MoveSlider(Slider::Alt, options.altitude);
+    if (options.airspeed >= 0) host.MoveSlider(Slider::Asi, options.airspeed);
+    ScenarioPlayerUi* scenarios = features.player;
     scenarios->setSpeed(options.speed);
-    new FlyDialog(&form);
-    auto* demo = new DemoMode(&form, scenarios);
+    DemoMode* demo = features.demo;
     if (!options.demo.isEmpty())
         QTimer::singleShot(0, demo,
                            [demo, &options] { demo->start(options.demo, options.fullScreen); });
@@ -69,14 +73,16 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
     }
     int status = 0;
     if (options.quitAfterMs >= 0) {
-        QTimer::singleShot(options.quitAfterMs, &form, [&form, &options, &status] {
-            std::printf("%.1f passes/s\n", form.passRate());
+        QTimer::singleShot(options.quitAfterMs, &form, [&form, &scheduler, &options, &status] {
+            std::printf("%.1f passes/s\n", scheduler.passRate());
             std::fflush(stdout);
             if (!options.screenshot.isEmpty()) {
-                QImageWriter writer(options.screenshot);
-                if (!writer.write(form.grab().toImage())) {
-                    std::fprintf(stderr, "qtr5: cannot write the screenshot %s: %s\n",
-                                 qPrintable(options.screenshot), qPrintable(writer.errorString()));
+                QString error = WriteImageFile(options.screenshot, form.picture());
+                if (!error.isEmpty()) {
+                    // "cannot write PATH: why", said of the screenshot.
+                    error.replace(QRegularExpression(QStringLiteral("^cannot write ")),
+                                  QStringLiteral("cannot write the screenshot "));
+                    std::fprintf(stderr, "qtr5: %s\n", qPrintable(error));
                     status = 1;
                 }
             }

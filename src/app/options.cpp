@@ -4,12 +4,14 @@
 #include <functional>
 
 #include "app/pace.h"
+#include "fly/inverse.h"
 #include "usage/program_help.h"
 #include "version.h"
 
 namespace {
 
-constexpr int kSliderMax = 4096;
+// The help below names the sliders' end as text.
+static_assert(kSliderMax == 4096);
 constexpr int kMaxQuitAfterMs = 86400000;  // a day
 
 // A whole decimal number from min to max; else why not, naming the option.

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "scenario/clock.h"
+
 struct WindowOptions {
-    int pace = 10;           // kDefaultPace; one of kPaces
-    bool paceGiven = false;  // else the pace saved last time
+    int pace = static_cast<int>(kDefaultPace);  // one of kPaces
+    bool paceGiven = false;                     // else the pace saved last time
     bool resetSettings = false;
     bool powerOn = false;
     int altitude = -1;  // slider positions, -1 to leave them

@@ -14,13 +14,14 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 
-#include "app/pcmain.h"
+#include "app/actions.h"
 #include "app/settings.h"
 #include "app/widgets.h"
+#include "app/window_host.h"
+#include "app/window_shell.h"
 #include "core/state.h"
 #include "frames/files.h"
 #include "lcd/lcd.h"
@@ -35,13 +36,18 @@ QString WriteBytes(const QString& path, const QByteArray& bytes) {
     return QString::fromLocal8Bit(error.c_str());
 }
 
-QString WritePng(const QString& path, const QImage& image) {
+// Encoded first, then written whole: a failed write keeps the old file.
+QString WriteImage(const QString& path, const QImage& image, const QByteArray& format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    if (!image.save(&buffer, format.constData()))
         return QStringLiteral("cannot write %1: the picture could not be encoded").arg(path);
     return WriteBytes(path, bytes);
+}
+
+QString WritePng(const QString& path, const QImage& image) {
+    return WriteImage(path, image, QByteArrayLiteral("PNG"));
 }
 
 GifColour Colour(QRgb rgb) {
@@ -74,6 +80,10 @@ QString UniqueFileName(const QString& folder, const QDateTime& when, const QStri
     return dir.filePath(name);
 }
 
+QString WriteImageFile(const QString& path, const QImage& image) {
+    return WriteImage(path, image, QFileInfo(path).suffix().toLower().toLatin1());
+}
+
 QString SavedPicturesFolder(QSettings& settings, const QString& fallback) {
     const QString saved = settings.value(kFolderKey).toString();
     if (!saved.isEmpty() && QFileInfo(saved).isDir()) return saved;
@@ -85,73 +95,65 @@ void SavePicturesFolder(QSettings& settings, const QString& folder) {
     settings.setValue(kFolderKey, folder);
 }
 
-Pictures::Pictures(TForm1* form) : QObject(form), form_(form) {
+Pictures::Pictures(WindowShell& shell, WindowHost& host)
+    : QObject(shell.mainWindow()), shell_(shell) {
+    QWidget* window = shell.mainWindow();
     setObjectName(QStringLiteral("Pictures"));
     elapsed_.start();
     clock_ = [this] { return static_cast<int64_t>(elapsed_.elapsed()); };
 
-    CopyAction = makeAction("CopyLcdAction", QStringLiteral("Copy LCD picture"),
-                            QKeySequence(Qt::CTRL | Qt::Key_C));
+    CopyAction = MakeAction(window, "CopyLcdAction", QStringLiteral("Copy LCD picture"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_C)});
     connect(CopyAction, &QAction::triggered, this, &Pictures::copyLcd);
-    auto* saveMenu = new QMenu(QStringLiteral("Save LCD as PNG"), form);
+    auto* saveMenu = new QMenu(QStringLiteral("Save LCD as PNG"), window);
     saveMenu->setObjectName(QStringLiteral("SaveLcdMenu"));
     for (std::size_t i = 0; i < std::size(kScales); ++i) {
         const int scale = kScales[i];
         const QString name = QStringLiteral("SaveLcd%1Action").arg(scale);
         // Ctrl+S saves the size the window shows.
-        SaveLcdActions[i] =
-            makeAction(name.toLatin1().constData(),
-                       QStringLiteral("%1× (%2 × %3)")
-                           .arg(scale)
-                           .arg(kLcdWidth * scale)
-                           .arg(kLcdHeight * scale),
-                       scale == 2 ? QKeySequence(Qt::CTRL | Qt::Key_S) : QKeySequence());
+        SaveLcdActions[i] = MakeAction(
+            window, name.toLatin1().constData(),
+            QStringLiteral("%1× (%2 × %3)")
+                .arg(scale)
+                .arg(kLcdWidth * scale)
+                .arg(kLcdHeight * scale),
+            scale == 2 ? QList{QKeySequence(Qt::CTRL | Qt::Key_S)} : QList<QKeySequence>{});
         saveMenu->addAction(SaveLcdActions[i]);
         connect(SaveLcdActions[i], &QAction::triggered, this, [this, scale] { askSaveLcd(scale); });
     }
-    ScreenshotAction = makeAction("ScreenshotAction", QStringLiteral("Save window screenshot…"),
-                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    ScreenshotAction =
+        MakeAction(window, "ScreenshotAction", QStringLiteral("Save window screenshot…"),
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
     connect(ScreenshotAction, &QAction::triggered, this, &Pictures::askSaveWindow);
-    RecordAction = makeAction("RecordAction", QStringLiteral("Start GIF recording"),
-                              QKeySequence(Qt::CTRL | Qt::Key_R));
-    connect(RecordAction, &QAction::triggered, this, &Pictures::toggleRecording);
-    HistoryAction = makeAction("HistoryAction", QStringLiteral("Save last 30 seconds as GIF…"),
-                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    GifAction = MakeAction(window, "GifAction", QStringLiteral("Start GIF recording"),
+                           {QKeySequence(Qt::CTRL | Qt::Key_R)});
+    connect(GifAction, &QAction::triggered, this, &Pictures::toggleGif);
+    HistoryAction =
+        MakeAction(window, "HistoryAction", QStringLiteral("Save last 30 seconds as GIF…"),
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)});
     connect(HistoryAction, &QAction::triggered, this, &Pictures::askSaveHistory);
-    form->addMenuSection(
+    shell.addMenuSection(
         QStringLiteral("Pictures and recordings"),
-        {CopyAction, saveMenu->menuAction(), ScreenshotAction, RecordAction, HistoryAction});
+        {CopyAction, saveMenu->menuAction(), ScreenshotAction, GifAction, HistoryAction});
 
     // Left of the rate, after the pace box, which stay where they are.
-    RecordLabel = new QLabel(form->StatusBar1);
-    RecordLabel->setObjectName(QStringLiteral("RecordLabel"));
-    RecordLabel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
-    RecordLabel->setToolTip(QStringLiteral("Recording the LCD; %1 stops and saves it")
-                                .arg(RecordAction->shortcut().toString(QKeySequence::NativeText)));
-    form->StatusBar1->addWidget(RecordLabel);
-    RecordLabel->hide();
+    GifLabel = new QLabel(window);
+    GifLabel->setObjectName(QStringLiteral("GifLabel"));
+    GifLabel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+    GifLabel->setToolTip(QStringLiteral("Recording the LCD as a GIF; %1 stops and saves it")
+                             .arg(GifAction->shortcut().toString(QKeySequence::NativeText)));
+    shell.addStatusWidget(GifLabel);
+    GifLabel->hide();
     indicatorTimer_ = new QTimer(this);
     connect(indicatorTimer_, &QTimer::timeout, this, &Pictures::updateIndicator);
 
-    connect(form, &TForm1::framePresented, this, &Pictures::frameShown);
-}
-
-QAction* Pictures::makeAction(const char* name, const QString& text, const QKeySequence& key) {
-    auto* action = new QAction(text, form_);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        // In a submenu too the shortcut works from the window.
-        form_->addAction(action);
-    }
-    return action;
+    connect(&host, &WindowHost::framePresented, this, &Pictures::frameShown);
 }
 
 void Pictures::frameShown() {
     const int64_t now = clock_();
     history_.Present(inst.frameBuffer, now);
-    if (recording_) recorder_.Present(inst.frameBuffer, now);
+    if (gifRunning_) gifFrames_.Present(inst.frameBuffer, now);
 }
 
 void Pictures::copyLcd() {
@@ -164,33 +166,31 @@ QString Pictures::saveLcd(const QString& path, int scale) {
     return WritePng(path, LcdImage(inst.frameBuffer, scale));
 }
 
-QString Pictures::saveWindow(const QString& path) {
-    return WritePng(path, form_->grab().toImage());
-}
+QString Pictures::saveWindow(const QString& path) { return WritePng(path, shell_.picture()); }
 
-void Pictures::startRecording() {
-    if (recording_) return;
-    recording_ = true;
-    recordStartMs_ = clock_();
-    recorder_.Clear();
-    // What the LCD shows now opens the recording.
-    recorder_.Present(inst.frameBuffer, recordStartMs_);
-    RecordAction->setText(QStringLiteral("Stop GIF recording and save…"));
+void Pictures::startGif() {
+    if (gifRunning_) return;
+    gifRunning_ = true;
+    gifStartMs_ = clock_();
+    gifFrames_.Clear();
+    // What the LCD shows now opens the GIF.
+    gifFrames_.Present(inst.frameBuffer, gifStartMs_);
+    GifAction->setText(QStringLiteral("Stop GIF recording and save…"));
     updateIndicator();
-    RecordLabel->show();
+    GifLabel->show();
     indicatorTimer_->start(100);
 }
 
-int64_t Pictures::recordedMs() const { return recording_ ? clock_() - recordStartMs_ : 0; }
+int64_t Pictures::gifMs() const { return gifRunning_ ? clock_() - gifStartMs_ : 0; }
 
-std::vector<ShownFrame> Pictures::stopRecording() {
-    if (!recording_) return {};
-    std::vector<ShownFrame> frames = recorder_.Shown(clock_());
-    recording_ = false;
-    recorder_.Clear();
+std::vector<ShownFrame> Pictures::stopGif() {
+    if (!gifRunning_) return {};
+    std::vector<ShownFrame> frames = gifFrames_.Shown(clock_());
+    gifRunning_ = false;
+    gifFrames_.Clear();
     indicatorTimer_->stop();
-    RecordLabel->hide();
-    RecordAction->setText(QStringLiteral("Start GIF recording"));
+    GifLabel->hide();
+    GifAction->setText(QStringLiteral("Start GIF recording"));
     return frames;
 }
 
@@ -203,14 +203,16 @@ QString Pictures::saveGif(const QString& path, const std::vector<ShownFrame>& fr
     style.scale = kGifScale;
     style.dark = Colour(kLcdDark);
     style.background = Colour(kLcdBackground);
-    std::string error;
-    if (WriteGif(QFile::encodeName(path).toStdString(), frames, style, error)) return {};
-    return QString::fromLocal8Bit(error.c_str());
+    std::string bytes, error;
+    if (!EncodeGif(frames, style, bytes, error))
+        return QStringLiteral("cannot write %1: %2")
+            .arg(path, QString::fromLocal8Bit(error.c_str()));
+    return WriteBytes(path, QByteArray::fromStdString(bytes));
 }
 
 void Pictures::updateIndicator() {
-    RecordLabel->setText(
-        QStringLiteral("● REC %1 s").arg(static_cast<double>(recordedMs()) / 1000.0, 0, 'f', 1));
+    GifLabel->setText(
+        QStringLiteral("● REC %1 s").arg(static_cast<double>(gifMs()) / 1000.0, 0, 'f', 1));
 }
 
 void Pictures::askAndWrite(const QString& title, const QString& suffix, const QString& filter,
@@ -220,7 +222,7 @@ void Pictures::askAndWrite(const QString& title, const QString& suffix, const QS
     QString folder = SavedPicturesFolder(settings, QDir::homePath());
     QString file = UniqueFileName(folder, QDateTime::currentDateTime(), suffix);
     for (;;) {
-        QFileDialog dialog(form_, title, folder, filter);
+        QFileDialog dialog(shell_.mainWindow(), title, folder, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(suffix);
         dialog.selectFile(file);
@@ -232,8 +234,8 @@ void Pictures::askAndWrite(const QString& title, const QString& suffix, const QS
             SavePicturesFolder(settings, folder);
             return;
         }
-        // Nothing is lost: the same picture or recording can go elsewhere.
-        QMessageBox::warning(form_, title, error);
+        // Nothing is lost: the same picture or GIF can go elsewhere.
+        QMessageBox::warning(shell_.mainWindow(), title, error);
     }
 }
 
@@ -246,18 +248,18 @@ void Pictures::askSaveLcd(int scale) {
 }
 
 void Pictures::askSaveWindow() {
-    const QImage image = form_->grab().toImage();
+    const QImage image = shell_.picture();
     askAndWrite(QStringLiteral("Save window screenshot"), QStringLiteral("png"),
                 QStringLiteral("PNG images (*.png)"),
                 [&image](const QString& path) { return WritePng(path, image); });
 }
 
-void Pictures::toggleRecording() {
-    if (!recording_) {
-        startRecording();
+void Pictures::toggleGif() {
+    if (!gifRunning_) {
+        startGif();
         return;
     }
-    const std::vector<ShownFrame> frames = stopRecording();
+    const std::vector<ShownFrame> frames = stopGif();
     askAndWrite(QStringLiteral("Save GIF recording"), QStringLiteral("gif"),
                 QStringLiteral("GIF animations (*.gif)"),
                 [this, &frames](const QString& path) { return saveGif(path, frames); });
@@ -266,7 +268,7 @@ void Pictures::toggleRecording() {
 void Pictures::askSaveHistory() {
     const std::vector<ShownFrame> frames = lastSeconds();
     if (frames.empty()) {
-        QMessageBox::information(form_, QStringLiteral("Save last 30 seconds as GIF"),
+        QMessageBox::information(shell_.mainWindow(), QStringLiteral("Save last 30 seconds as GIF"),
                                  QStringLiteral("The LCD has shown nothing yet."));
         return;
     }

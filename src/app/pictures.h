@@ -1,4 +1,4 @@
-// Pictures and recordings: the LCD to the clipboard, to PNG files at a whole
+// Pictures and GIFs: the LCD to the clipboard, to PNG files at a whole
 // scale and to animated GIFs, and a picture of the whole window. The LCD's
 // pictures come from the frame buffer, never from the widget.
 #pragma once
@@ -19,7 +19,8 @@ class QDateTime;
 class QLabel;
 class QSettings;
 class QTimer;
-class TForm1;
+class WindowHost;
+class WindowShell;
 
 // The LCD frame with each dot a scale x scale block in the view's colours.
 QImage LcdImage(const uint8_t* frameBuffer, int scale);
@@ -27,6 +28,10 @@ QImage LcdImage(const uint8_t* frameBuffer, int scale);
 // A name in folder that no file has yet: qtr5-YYYYMMDD-HHMMSS.suffix, or
 // with -2, -3 ... before the suffix when that is taken.
 QString UniqueFileName(const QString& folder, const QDateTime& when, const QString& suffix);
+
+// The image as a file of the format its name's suffix says, written whole
+// (the window's screenshot on closing); an empty string when done, else why not.
+QString WriteImageFile(const QString& path, const QImage& image);
 
 // The folder the last picture went into; the user's pictures folder at first,
 // or fallback where there is none.
@@ -43,9 +48,9 @@ public:
     static constexpr int kGifScale = 2;
     static constexpr int kScales[] = {1, 2, 4, 8};
 
-    explicit Pictures(TForm1* form);
+    Pictures(WindowShell& shell, WindowHost& host);
 
-    // Milliseconds on the clock that times recordings; tests give their own.
+    // Milliseconds on the clock that times GIFs; tests give their own.
     void setClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
 
     // The ways without questions, which the menu's dialogs end in: each
@@ -53,12 +58,12 @@ public:
     void copyLcd();
     QString saveLcd(const QString& path, int scale);
     QString saveWindow(const QString& path);
-    bool recording() const { return recording_; }
-    void startRecording();
-    // Milliseconds since the recording started; 0 when none runs.
-    int64_t recordedMs() const;
-    // Ends the recording: its frames, the last one lasting until now.
-    std::vector<ShownFrame> stopRecording();
+    bool gifRunning() const { return gifRunning_; }
+    void startGif();
+    // Milliseconds since the GIF started; 0 when none runs.
+    int64_t gifMs() const;
+    // Ends the GIF: its frames, the last one lasting until now.
+    std::vector<ShownFrame> stopGif();
     // The frames of the last kHistoryMs, the last one lasting until now.
     std::vector<ShownFrame> lastSeconds() const;
     QString saveGif(const QString& path, const std::vector<ShownFrame>& frames);
@@ -66,29 +71,28 @@ public:
     QAction* CopyAction;
     QAction* SaveLcdActions[std::size(kScales)];
     QAction* ScreenshotAction;
-    QAction* RecordAction;
+    QAction* GifAction;  // starts a GIF, and stops and saves it
     QAction* HistoryAction;
-    // In the status bar while a recording runs.
-    QLabel* RecordLabel;
+    // In the status bar while a GIF runs.
+    QLabel* GifLabel;
 
 private:
     void frameShown();
     void updateIndicator();
     void askSaveLcd(int scale);
     void askSaveWindow();
-    void toggleRecording();
+    void toggleGif();
     void askSaveHistory();
     // Asks for a file until one is written or the user gives up.
     void askAndWrite(const QString& title, const QString& suffix, const QString& filter,
                      const std::function<QString(const QString&)>& write);
-    QAction* makeAction(const char* name, const QString& text, const QKeySequence& key);
 
-    TForm1* form_;
+    WindowShell& shell_;
     QElapsedTimer elapsed_;
     std::function<int64_t()> clock_;
     FrameTimeline history_{kHistoryMs};
-    FrameTimeline recorder_;
-    bool recording_ = false;
-    int64_t recordStartMs_ = 0;
+    FrameTimeline gifFrames_;
+    bool gifRunning_ = false;
+    int64_t gifStartMs_ = 0;
     QTimer* indicatorTimer_;
 };

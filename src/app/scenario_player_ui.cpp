@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,8 +13,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QSlider>
-#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -25,10 +22,12 @@
 #include <iostream>
 #include <limits>
 
-#include "app/pcmain.h"
+#include "app/actions.h"
 #include "app/session_recorder.h"
-#include "app/snapshot_ui.h"
+#include "app/step_scheduler.h"
 #include "app/widgets.h"
+#include "app/window_host.h"
+#include "app/window_shell.h"
 #include "core/sequence.h"
 #include "frames/files.h"
 
@@ -37,6 +36,7 @@ constexpr int kFrameMs = 10;     // how often real time is turned into play
 constexpr qint64 kSliceMs = 15;  // the longest the window is kept busy at once
 constexpr int64_t kChunk = 500;  // events between looks at the clock
 constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
+constexpr int kRecordedNoteMs = 5000;
 
 QString SpeedName(int speed) {
     return speed == 0 ? QStringLiteral("as fast as possible") : QStringLiteral("%1 ×").arg(speed);
@@ -51,40 +51,6 @@ QString DroppedScenario(const QMimeData* data) {
     return path.endsWith(QLatin1String(".qtr"), Qt::CaseInsensitive) ? path : QString();
 }
 }  // namespace
-
-// ---- The window as a scenario host.
-
-void WindowScenarioHost::PowerOn() { form_.powerOn(); }
-void WindowScenarioHost::PowerOff() { form_.powerOff(); }
-void WindowScenarioHost::Key(KeyCode code) { form_.keyInput(code); }
-void WindowScenarioHost::MoveSlider(Slider which, int32_t position) {
-    (which == Slider::Asi ? form_.TrackBar1 : form_.TrackBar2)->setValue(position);
-}
-void WindowScenarioHost::SetBox(Box which, bool ticked) {
-    (which == Box::Calibrate ? form_.CheckBox2 : form_.CheckBox3)->setChecked(ticked);
-}
-void WindowScenarioHost::Tick() { Timer1Timer(); }
-bool WindowScenarioHost::Step() {
-    if (seq.power == Power::Off) return false;
-    form_.runStep();
-    return true;
-}
-bool WindowScenarioHost::LampBright() const { return form_.Shape1->colour() == kLampBright; }
-uint64_t WindowScenarioHost::CommLines() const { return form_.commLines(); }
-int32_t WindowScenarioHost::SliderPosition(Slider which) const {
-    return (which == Slider::Asi ? form_.TrackBar1 : form_.TrackBar2)->value();
-}
-std::string WindowScenarioHost::SliderLabel(Slider which) const {
-    return (which == Slider::Asi ? form_.Label13 : form_.Label3)->text().toStdString();
-}
-bool WindowScenarioHost::BoxTicked(Box which) const {
-    return (which == Box::Calibrate ? form_.CheckBox2 : form_.CheckBox3)->isChecked();
-}
-bool WindowScenarioHost::ViewVisible() const { return form_.viewVisible(); }
-HostModel WindowScenarioHost::Model() const { return WindowHostModel(form_); }
-void WindowScenarioHost::RestoreModel(const HostModel& model) {
-    RestoreWindowHostModel(form_, model);
-}
 
 // ---- The results pane.
 
@@ -144,22 +110,25 @@ void ScenarioResults::addMessages(const QString& text) {
 
 // ---- Playing and recording.
 
-ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), host_(*form) {
+ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepScheduler& scheduler,
+                                   SessionRecorder* recorder)
+    : QObject(shell.mainWindow()),
+      shell_(shell),
+      host_(host),
+      scheduler_(scheduler),
+      recorder_(recorder) {
     setObjectName(QStringLiteral("ScenarioPlayer"));
-    const auto make = [this](const char* name, const QString& text, const QKeySequence& key) {
-        auto* action = new QAction(text, form_);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        return action;
+    QWidget* window = shell.mainWindow();
+    const auto make = [window](const char* name, const QString& text, const QKeySequence& key) {
+        return MakeAction(window, name, text, {key});
     };
-    OpenAction = make("OpenScenarioAction", QStringLiteral("Open scenario..."),
+    OpenAction = make("OpenScenarioAction", QStringLiteral("Open scenario…"),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     PauseAction = make("PauseScenarioAction", QStringLiteral("Pause scenario"),
                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     StopAction = make("StopScenarioAction", QStringLiteral("Stop scenario and take over"),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
-    RecordAction = make("RecordSessionAction", QStringLiteral("Record session..."),
+    RecordAction = make("RecordSessionAction", QStringLiteral("Record session…"),
                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     RecordAction->setCheckable(true);
     connect(OpenAction, &QAction::triggered, this, &ScenarioPlayerUi::chooseAndOpen);
@@ -168,7 +137,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), h
     connect(StopAction, &QAction::triggered, this, &ScenarioPlayerUi::stop);
     connect(RecordAction, &QAction::triggered, this, &ScenarioPlayerUi::toggleRecording);
 
-    SpeedMenu = new QMenu(QStringLiteral("Scenario speed"), form_);
+    SpeedMenu = new QMenu(QStringLiteral("Scenario speed"), window);
     SpeedMenu->setObjectName(QStringLiteral("ScenarioSpeedMenu"));
     speedGroup_ = new QActionGroup(this);
     for (const int speed : kSpeeds) {
@@ -180,16 +149,16 @@ ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), h
         speedGroup_->addAction(a);
         connect(a, &QAction::triggered, this, [this, speed] { setSpeed(speed); });
     }
-    form_->addMenuSection(QStringLiteral("Scenario"), {OpenAction, PauseAction, StopAction,
-                                                       SpeedMenu->menuAction(), RecordAction});
+    shell.addMenuSection(QStringLiteral("Scenario"), {OpenAction, PauseAction, StopAction,
+                                                      SpeedMenu->menuAction(), RecordAction});
 
-    ProgressLabel = new QLabel(form_->StatusBar1);
+    ProgressLabel = new QLabel(window);
     ProgressLabel->setObjectName(QStringLiteral("ScenarioProgress"));
     // Short words in the narrow bar; the menu has the long ones.
-    pauseButton_ = new QToolButton(form_->StatusBar1);
+    pauseButton_ = new QToolButton(window);
     pauseButton_->setObjectName(QStringLiteral("ScenarioPauseButton"));
     connect(pauseButton_, &QToolButton::clicked, PauseAction, &QAction::trigger);
-    stopButton_ = new QToolButton(form_->StatusBar1);
+    stopButton_ = new QToolButton(window);
     stopButton_->setObjectName(QStringLiteral("ScenarioStopButton"));
     stopButton_->setText(QStringLiteral("Stop"));
     stopButton_->setToolTip(QStringLiteral("Stop the scenario and take over (%1)")
@@ -199,37 +168,27 @@ ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), h
         b->setFixedHeight(15);
         b->setAutoRaise(true);
     }
-    RecordLabel = new QLabel(form_->StatusBar1);
+    RecordLabel = new QLabel(window);
     RecordLabel->setObjectName(QStringLiteral("RecordLabel"));
-    form_->StatusBar1->addWidget(ProgressLabel);
-    form_->StatusBar1->addWidget(pauseButton_);
-    form_->StatusBar1->addWidget(stopButton_);
-    form_->StatusBar1->addWidget(RecordLabel);
+    for (QWidget* w : {static_cast<QWidget*>(ProgressLabel), static_cast<QWidget*>(pauseButton_),
+                       static_cast<QWidget*>(stopButton_), static_cast<QWidget*>(RecordLabel)})
+        shell.addStatusWidget(w);
 
-    results_ = new ScenarioResults(form_);
+    results_ = new ScenarioResults(window);
     // The pane keeps the scenario's shortcuts, and does not take the keys from the form.
     results_->addActions({OpenAction, PauseAction, StopAction, RecordAction});
     results_->setAttribute(Qt::WA_ShowWithoutActivating);
-    recorder_ = new SessionRecorder(form_);
     connect(recorder_, &SessionRecorder::recordingChanged, this, &ScenarioPlayerUi::updateControls);
 
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &ScenarioPlayerUi::onTimer);
 
-    // The user's own input while a scenario plays or waits takes over.
-    const auto input = [this] {
-        if (!acting_) takeOver();
-    };
-    connect(form_, &TForm1::keyGiven, this, input);
-    connect(form_, &TForm1::powerPressed, this, input);
-    for (QSlider* s : {form_->TrackBar1, form_->TrackBar2})
-        connect(s, &QSlider::valueChanged, this, input);
-    for (QCheckBox* b : {form_->CheckBox2, form_->CheckBox3})
-        connect(b, &QCheckBox::toggled, this, input);
+    // The user's hand while a scenario plays or waits takes over.
+    connect(&host, &WindowHost::hand, this, &ScenarioPlayerUi::takeOver);
 
-    form_->setAcceptDrops(true);
-    form_->installEventFilter(this);
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
     runOptions_.quiet = false;
     runOptions_.files = &files_;
     updateControls();
@@ -238,7 +197,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(TForm1* form) : QObject(form), form_(form), h
 ScenarioPlayerUi::~ScenarioPlayerUi() { timer_->stop(); }
 
 bool ScenarioPlayerUi::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == form_) {
+    if (watched == shell_.mainWindow()) {
         switch (event->type()) {
         case QEvent::DragEnter: {
             auto* drag = static_cast<QDragEnterEvent*>(event);
@@ -269,16 +228,16 @@ bool ScenarioPlayerUi::eventFilter(QObject* watched, QEvent* event) {
 
 void ScenarioPlayerUi::chooseAndOpen() {
     const QString path =
-        QFileDialog::getOpenFileName(form_, QStringLiteral("Open scenario"), QString(),
-                                     QStringLiteral("Scenarios (*.qtr);;All files (*)"));
+        QFileDialog::getOpenFileName(shell_.mainWindow(), QStringLiteral("Open scenario"),
+                                     QString(), QStringLiteral("Scenarios (*.qtr);;All files (*)"));
     if (!path.isEmpty()) open(path);
 }
 
 bool ScenarioPlayerUi::open(const QString& path) {
-    QString ignored;
-    recorder_->stop(ignored);
+    QString error;
+    if (!recorder_->stop(error)) shell_.showError(QStringLiteral("Recording"), error);
     timer_->stop();
-    if (state_ == State::Playing || state_ == State::Paused) form_->holdTimers(false);
+    if (state_ == State::Playing || state_ == State::Paused) scheduler_.hold(false);
     player_.reset();
     scenario_ = path;
     results_->clear(path);
@@ -314,8 +273,8 @@ bool ScenarioPlayerUi::open(const QString& path) {
         emit finished(exitStatus_);
         return false;
     }
-    form_->resetToStart();
-    form_->holdTimers(true);
+    host_.resetToStart();
+    scheduler_.hold(true);
     state_ = State::Playing;
     startTimer();
     updateControls();
@@ -345,7 +304,7 @@ void ScenarioPlayerUi::stop() {
     if (state_ != State::Playing && state_ != State::Paused) return;
     timer_->stop();
     state_ = State::Stopped;
-    form_->holdTimers(false);
+    scheduler_.hold(false);
     updateControls();
 }
 
@@ -378,12 +337,10 @@ void ScenarioPlayerUi::playFor(qint64 realMs) {
 void ScenarioPlayerUi::advance(int64_t untilUs, bool toEnd) {
     QElapsedTimer wall;
     wall.start();
-    acting_ = true;
     do {
         player_->Advance(untilUs, kChunk);
     } while (!player_->Finished() && player_->NowUs() < untilUs &&
              (toEnd || wall.elapsed() < kSliceMs));
-    acting_ = false;
     afterAdvance();
 }
 
@@ -405,7 +362,7 @@ void ScenarioPlayerUi::afterAdvance() {
         state_ = State::Finished;
         exitStatus_ = player_->Status();
         // The window is the user's again, from where the scenario left it.
-        form_->holdTimers(false);
+        scheduler_.hold(false);
         if (!quiet_) results_->showBesideForm();
         updateControls();
         emit finished(player_->Status());
@@ -466,7 +423,7 @@ void ScenarioPlayerUi::updateControls() {
     const bool recording = recorder_->recording();
     RecordAction->setChecked(recording);
     RecordAction->setText(recording ? QStringLiteral("Stop recording")
-                                    : QStringLiteral("Record session..."));
+                                    : QStringLiteral("Record session…"));
     RecordLabel->setText(
         recording ? QStringLiteral("Recording %1").arg(QFileInfo(recorder_->target()).fileName())
                   : QString());
@@ -477,24 +434,24 @@ void ScenarioPlayerUi::toggleRecording() {
     QString error;
     if (recorder_->recording()) {
         if (!recorder_->stop(error))
-            QMessageBox::warning(form_, QStringLiteral("Recording"), error);
+            shell_.showError(QStringLiteral("Recording"), error);
         else
-            form_->StatusBar1->showMessage(QStringLiteral("Recorded %1").arg(recorder_->target()),
-                                           5000);
+            shell_.showMessage(QStringLiteral("Recorded %1").arg(recorder_->target()),
+                               kRecordedNoteMs);
         return;
     }
     updateControls();  // unchecked until it really records
-    QString path = QFileDialog::getSaveFileName(form_, QStringLiteral("Record a session"),
-                                                QString(), QStringLiteral("Scenarios (*.qtr)"));
+    QString path =
+        QFileDialog::getSaveFileName(shell_.mainWindow(), QStringLiteral("Record a session"),
+                                     QString(), QStringLiteral("Scenarios (*.qtr)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(QLatin1String(".qtr"))) path += QStringLiteral(".qtr");
     if (seq.power != Power::Off &&
-        QMessageBox::question(form_, QStringLiteral("Record a session"),
+        QMessageBox::question(shell_.mainWindow(), QStringLiteral("Record a session"),
                               QStringLiteral("The instrument is on. A recording begins with "
                                              "ON, so that it replays exactly: restart the "
                                              "instrument now?")) != QMessageBox::Yes)
         return;
     stop();  // a scenario that plays hands over first
-    if (!recorder_->start(path, error))
-        QMessageBox::warning(form_, QStringLiteral("Recording"), error);
+    if (!recorder_->start(path, error)) shell_.showError(QStringLiteral("Recording"), error);
 }

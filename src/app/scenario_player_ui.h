@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "frames/disk_files.h"
-#include "scenario/scenario_host.h"
 #include "scenario/script.h"
 
 class QAction;
@@ -23,32 +22,9 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class SessionRecorder;
-class TForm1;
-
-// The window as a scenario sees it: events through the window's controls and
-// slots (so labels, boxes and the view follow), readings from the controls.
-class WindowScenarioHost : public ScenarioHost {
-public:
-    explicit WindowScenarioHost(TForm1& form) : form_(form) {}
-    void PowerOn() override;
-    void PowerOff() override;
-    void Key(KeyCode code) override;
-    void MoveSlider(Slider which, int32_t position) override;
-    void SetBox(Box which, bool ticked) override;
-    void Tick() override;
-    bool Step() override;
-    bool LampBright() const override;
-    uint64_t CommLines() const override;
-    int32_t SliderPosition(Slider which) const override;
-    std::string SliderLabel(Slider which) const override;
-    bool BoxTicked(Box which) const override;
-    bool ViewVisible() const override;
-    HostModel Model() const override;
-    void RestoreModel(const HostModel& model) override;
-
-private:
-    TForm1& form_;
-};
+class StepScheduler;
+class WindowHost;
+class WindowShell;
 
 // A small window beside the form: the scenario's outcome, each failed
 // expectation (line, expected, found) and the messages of a script error.
@@ -79,7 +55,10 @@ public:
     // Speeds offered: times real time, and 0 for as fast as possible.
     static constexpr int kSpeeds[] = {1, 2, 4, 8, 16, 0};
 
-    explicit ScenarioPlayerUi(TForm1* form);
+    // Records sessions with `recorder`; plays through the window's host, which
+    // it gives back at the user's hand.
+    ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepScheduler& scheduler,
+                     SessionRecorder* recorder);
     ~ScenarioPlayerUi() override;
 
     // Checks the scenario and plays it from the window's program-start state.
@@ -113,7 +92,7 @@ public:
     QAction* RecordAction;  // start and stop recording
     QMenu* SpeedMenu;
     QLabel* ProgressLabel;
-    QLabel* RecordLabel;
+    QLabel* RecordLabel;  // while a session is recorded
 
 signals:
     // Played to the end, or stopped by a script or run-time error.
@@ -132,8 +111,9 @@ private:
     void chooseAndOpen();
     void startTimer();
 
-    TForm1* form_;
-    WindowScenarioHost host_;
+    WindowShell& shell_;
+    WindowHost& host_;
+    StepScheduler& scheduler_;
     DiskFiles files_;
     RunOptions runOptions_;
     std::ostringstream messages_;  // the player's messages, passed on as they come
@@ -145,7 +125,6 @@ private:
     QString scenario_;
     int speed_ = 1;
     bool quiet_ = false;
-    bool acting_ = false;  // the player is driving the controls now
     QTimer* timer_;
     QElapsedTimer clock_;  // real time since the last advance
     QActionGroup* speedGroup_;

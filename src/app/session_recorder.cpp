@@ -1,122 +1,131 @@
 #include "app/session_recorder.h"
 
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSlider>
 #include <QTemporaryFile>
 #include <QTimer>
-#include <filesystem>
-#include <system_error>
+#include <cstdio>
 
-#include "app/pcmain.h"
-#include "app/scenario_player_ui.h"
+#include "app/step_scheduler.h"
+#include "app/window_host.h"
+#include "app/window_shell.h"
 #include "core/sequence.h"
+#include "frames/files.h"
 #include "scenario/script.h"
 #include "version.h"
 
-SessionRecorder::SessionRecorder(TForm1* form) : QObject(form), form_(form) {
-    connect(form, &TForm1::keyGiven, this, [this](KeyCode code) {
+namespace {
+constexpr int kFlushEveryMs = 1000;
+}  // namespace
+
+SessionRecorder::SessionRecorder(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
+    : QObject(shell.mainWindow()), shell_(shell), host_(host), scheduler_(scheduler) {
+    setObjectName(QStringLiteral("SessionRecorder"));
+    connect(&host, &WindowHost::keyGiven, this, [this](KeyCode code) {
         if (const char* word = KeyWord(code)) recordEvent(std::string("key ") + word);
     });
-    connect(form, &TForm1::powerPressed, this, [this](bool on) { recordEvent(on ? "on" : "off"); });
-    connect(form, &TForm1::stepRan, this, [this] {
-        if (recording()) write(writer_.Step());
+    connect(&host, &WindowHost::powerPressed, this,
+            [this](bool on) { recordEvent(on ? "on" : "off"); });
+    connect(&host, &WindowHost::sliderMoved, this, [this](Slider which, int position) {
+        recordEvent((which == Slider::Asi ? "slider asi " : "slider alt ") +
+                    std::to_string(position));
     });
-    connect(form->Timer1, &QTimer::timeout, this, [this] {
-        if (recording()) write(writer_.Tick());
+    connect(&host, &WindowHost::boxToggled, this, [this](Box which, bool ticked) {
+        recordEvent(std::string(which == Box::Calibrate ? "box calibrate " : "box keyfast ") +
+                    (ticked ? "on" : "off"));
     });
-    const std::pair<QSlider*, const char*> sliders[] = {{form->TrackBar1, "slider asi "},
-                                                        {form->TrackBar2, "slider alt "}};
-    for (const auto& [slider, command] : sliders)
-        connect(slider, &QSlider::valueChanged, this, [this, word = command](int position) {
-            recordEvent(word + std::to_string(position));
-        });
-    const std::pair<QCheckBox*, const char*> boxes[] = {{form->CheckBox2, "box calibrate "},
-                                                        {form->CheckBox3, "box keyfast "}};
-    for (const auto& [box, command] : boxes)
-        connect(box, &QCheckBox::toggled, this, [this, word = command](bool ticked) {
-            recordEvent(std::string(word) + (ticked ? "on" : "off"));
-        });
-    // The runs gathered so far reach the file now and then, not only at the
-    // next event, so a crash loses at most a second.
+    connect(&scheduler, &StepScheduler::stepRan, this, [this] {
+        if (recording_) write(writer_.Step());
+    });
+    connect(&scheduler, &StepScheduler::ticked, this, [this] {
+        if (recording_) write(writer_.Tick());
+    });
+    // The runs gathered so far reach the partial file now and then, not only
+    // at the next event, so a crash loses at most a second.
     flushTimer_ = new QTimer(this);
     connect(flushTimer_, &QTimer::timeout, this, [this] { write(writer_.Flush()); });
 }
 
 // No signal from here: whoever listened may be gone with the window.
 SessionRecorder::~SessionRecorder() {
-    QString ignored;
-    complete(ignored);
+    closing_ = true;
+    QString error;
+    if (!complete(error)) std::fprintf(stderr, "qtr5: %s\n", qPrintable(error));
 }
 
-QString SessionRecorder::partialPath() const { return file_ ? partial_ : QString(); }
+QString SessionRecorder::partialPath() const { return recording_ ? partialName_ : QString(); }
 
 bool SessionRecorder::start(const QString& path, QString& error) {
-    if (recording()) stop(error);
+    if (recording_ && !stop(error)) shell_.showError(QStringLiteral("Recording"), error);
     const QFileInfo info(path);
-    file_ = std::make_unique<QTemporaryFile>(
+    partial_ = std::make_unique<QTemporaryFile>(
         info.absoluteDir().filePath(QStringLiteral(".%1.recording-XXXXXX").arg(info.fileName())));
-    file_->setAutoRemove(false);
-    if (!file_->open()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file_->errorString());
-        file_.reset();
+    partial_->setAutoRemove(false);
+    if (!partial_->open()) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, partial_->errorString());
+        partial_.reset();
         return false;
     }
-    file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // Asking the name links a file opened without one into the directory:
     // from here on a crash leaves it there.
-    partial_ = file_->fileName();
+    partialName_ = partial_->fileName();
     target_ = info.absoluteFilePath();
+    recording_ = true;
+    partialFailed_ = false;
+    text_.clear();
     writer_ = RecordingWriter();
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const WindowScenarioHost host(*form_);
-    write(RecordingHeader(QTR5_VERSION, date.toStdString(), form_->pace()));
-    write(StartStateCommands(host));
-    flushTimer_->start(1000);
+    write(RecordingHeader(QTR5_VERSION, date.toStdString(), scheduler_.pace()));
+    write(StartStateCommands(host_));
+    flushTimer_->start(kFlushEveryMs);
     emit recordingChanged(true);
     // A run cannot be set up from a script mid-way: the replay starts with ON.
-    if (seq.power != Power::Off) form_->powerOn();
+    if (seq.power != Power::Off) host_.PowerOn();
     return true;
 }
 
 bool SessionRecorder::stop(QString& error) {
-    if (!recording()) return true;
+    if (!recording_) return true;
     const bool done = complete(error);
     emit recordingChanged(false);
     return done;
 }
 
 bool SessionRecorder::complete(QString& error) {
-    if (!recording()) return true;
+    if (!recording_) return true;
     write(writer_.Flush());
     flushTimer_->stop();
-    const QString partial = partial_;
-    const bool flushed = file_->flush();
-    file_->close();
-    file_.reset();
-    std::error_code ec;
-    // A rename replaces the target in one go: readers see the old or the whole new file.
-    if (flushed) std::filesystem::rename(partial.toStdString(), target_.toStdString(), ec);
-    if (!flushed || ec) {
-        error = QStringLiteral("cannot complete %1 (%2); the recording is in %3")
-                    .arg(target_,
-                         flushed ? QString::fromStdString(ec.message())
-                                 : QStringLiteral("write failed"),
-                         partial);
+    recording_ = false;
+    partial_->close();
+    partial_.reset();
+    std::string why;
+    if (!WriteWholeFile(QFile::encodeName(target_).toStdString(), text_, false, why)) {
+        // The partial file has what reached it as the session went.
+        error = QStringLiteral("%1; the recording is kept in %2")
+                    .arg(QString::fromLocal8Bit(why.c_str()), partialName_);
         return false;
     }
+    QFile::remove(partialName_);
     return true;
 }
 
 void SessionRecorder::recordEvent(const std::string& command) {
-    if (recording()) write(writer_.Event(command));
+    if (recording_) write(writer_.Event(command));
 }
 
+// Kept in memory for the file, and appended to the partial file at once.
 void SessionRecorder::write(const std::string& text) {
-    if (!file_ || text.empty()) return;
-    file_->write(text.data(), static_cast<qint64>(text.size()));
-    file_->flush();
+    if (!recording_ || text.empty()) return;
+    text_ += text;
+    if (partialFailed_) return;
+    const auto size = static_cast<qint64>(text.size());
+    if (partial_->write(text.data(), size) == size && partial_->flush()) return;
+    partialFailed_ = true;
+    if (closing_) return;
+    shell_.showError(QStringLiteral("Recording"),
+                     QStringLiteral("cannot write %1: %2; the recording goes on and is "
+                                    "written whole when it stops")
+                         .arg(partialName_, partial_->errorString()));
 }

@@ -7,32 +7,38 @@
 #include <QString>
 #include <QTemporaryFile>
 #include <memory>
+#include <string>
 
 #include "scenario/recording.h"
 
 class QTimer;
-class TForm1;
+class StepScheduler;
+class WindowHost;
+class WindowShell;
 
 class SessionRecorder : public QObject {
     Q_OBJECT
 
 public:
-    explicit SessionRecorder(TForm1* form);
+    SessionRecorder(WindowShell& shell, WindowHost& host, StepScheduler& scheduler);
     // A recording in progress is completed, as by stop().
     ~SessionRecorder() override;
 
-    // Starts recording into `path`. The file is written as the session goes,
-    // under a temporary name beside it, and takes its name when recording
-    // stops. The recording begins with the window's present state; when the
-    // instrument is on, the recorder presses ON, so the replay starts where
-    // the window does. False with the reason when the file cannot be made.
+    // Starts recording into `path`. The recording begins with the window's
+    // present state; when the instrument is on, the recorder presses ON, so
+    // the replay starts where the window does. As the session goes it is
+    // appended to a partial file beside `path`, which a crash leaves behind.
+    // False with the reason when the partial file cannot be made.
     bool start(const QString& path, QString& error);
-    // Completes the file; false with the reason when it cannot be renamed
-    // (the temporary file then keeps everything).
+    // Writes the whole recording to its file as every file of the window is
+    // written (an old file stays whole on failure) and removes the partial
+    // one; false with the reason, and the partial file kept, when it cannot.
+    // A write to the partial file that fails is shown once; the recording
+    // goes on in memory.
     bool stop(QString& error);
-    bool recording() const { return file_ != nullptr; }
+    bool recording() const { return recording_; }
     QString target() const { return target_; }
-    // The file being written while recording.
+    // The partial file while recording.
     QString partialPath() const;
 
 signals:
@@ -43,10 +49,16 @@ private:
     void recordEvent(const std::string& command);
     void write(const std::string& text);
 
-    TForm1* form_;
-    std::unique_ptr<QTemporaryFile> file_;
+    WindowShell& shell_;
+    WindowHost& host_;
+    StepScheduler& scheduler_;
+    bool recording_ = false;
+    std::string text_;  // the whole recording so far; the file gets it at the end
+    std::unique_ptr<QTemporaryFile> partial_;
+    bool partialFailed_ = false;  // said once; the recording goes on in memory
+    bool closing_ = false;        // the window goes: nothing more is shown in it
     QString target_;
-    QString partial_;
+    QString partialName_;
     RecordingWriter writer_;
     QTimer* flushTimer_;
 };

@@ -6,41 +6,38 @@
 // the window's clock: timer ticks since the window opened, the time since
 // the last tick and the time to the next step. Loading restores all of that
 // but the pace (the window keeps its own) and the pane's text (your notes
-// stay; only its line count is taken).
+// stay; only its line count is taken). While a scenario holds the timers,
+// loading leaves them held: the scenario goes on from the loaded run.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include "scenario/snapshot.h"
 
 class QAction;
-class TForm1;
-
-// The window's controls as a snapshot holds them, and their return from one
-// (sliders quietly: the channels come from the snapshot, not from a move).
-HostModel WindowHostModel(const TForm1& form);
-void RestoreWindowHostModel(TForm1& form, const HostModel& model);
+class StepScheduler;
+class WindowHost;
+class WindowShell;
 
 class SnapshotUi : public QObject {
     Q_OBJECT
 
 public:
-    // Adds the Snapshot section to the form's context menu; lives as long as
-    // the form, as its child named "SnapshotUi".
-    explicit SnapshotUi(TForm1* form);
+    // Adds the Snapshot section to the shell's context menu; lives as long as
+    // the window, as its child named "SnapshotUi".
+    SnapshotUi(WindowShell& shell, WindowHost& host, StepScheduler& scheduler);
 
     QAction* SaveAction;
     QAction* LoadAction;
 
-    // The window's part of a snapshot, as it stands now.
+    // The window's part of a snapshot and its clock, as they stand now.
     HostModel hostModel() const;
     SimClock clock() const;
 
     // What the menu's file dialogs call; tests call them directly. False with
     // a message naming the file (and for a bad one the field); a failed load
-    // changes nothing.
+    // changes nothing, a failed save keeps the old file whole.
     bool saveSnapshot(const QString& path, QString& error) const;
     bool loadSnapshot(const QString& path, QString& error);
 
@@ -51,11 +48,9 @@ public slots:
 private:
     static bool writeSnapshot(const Snapshot& snapshot, const QString& path, QString& error);
     void apply(const Snapshot& snapshot);
-    void ticked();
 
-    TForm1* form_;
-    int64_t ticks_ = 0;         // Timer1 ticks since the window opened
-    int64_t tickOffsetUs_ = 0;  // a loaded clock's time past its last tick
-    QElapsedTimer sinceTick_;   // real time since the last tick, or the load
-    QString folder_;            // where the last dialog saved or loaded
+    WindowShell& shell_;
+    WindowHost& host_;
+    StepScheduler& scheduler_;
+    QString folder_;  // where the last dialog saved or loaded
 };

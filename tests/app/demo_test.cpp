@@ -22,8 +22,8 @@ class DemoTest : public QObject {
 private slots:
     void init() {
         fx.start();
-        player = new ScenarioPlayerUi(fx.form.get());
-        demo = new DemoMode(fx.form.get(), player);
+        player = fx.features.player;
+        demo = fx.features.demo;
     }
     void cleanup() { fx.finish(); }
 
@@ -50,8 +50,8 @@ private:
     void checkHandedOver(const char* what) {
         QVERIFY2(demo->state() == DemoMode::State::Paused, what);
         QVERIFY2(player->state() == ScenarioPlayerUi::State::Stopped, what);
-        QVERIFY2(fx.form->Timer1->isActive(), what);
-        QVERIFY2(!fx.form->timersHeld(), what);
+        QVERIFY2(fx.form->scheduler().tickTimer()->isActive(), what);
+        QVERIFY2(!fx.form->scheduler().held(), what);
         QVERIFY2(demo->ResumeAction->isEnabled(), what);
         QVERIFY2(fx.form->StatusBar1->currentMessage().startsWith(QStringLiteral("Demo paused")),
                  qPrintable(fx.form->StatusBar1->currentMessage()));
@@ -104,7 +104,7 @@ void DemoTest::theVisitorsInputGivesThemTheInstrument() {
         i.input();
         checkHandedOver(i.name);
         // The instrument goes on from where the round left it.
-        QVERIFY2(form.StepTimer->isActive(), i.name);
+        QVERIFY2(form.scheduler().stepTimer()->isActive(), i.name);
         QTest::mouseRelease(form.TrackBar1, Qt::LeftButton);
     }
 }

@@ -67,7 +67,8 @@ void ErrorTest::theErrorBoxStopsTheInstrumentFirst() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
         shown = box->text();
-        haltedBeforeTheBox = !fx.form->StepTimer->isActive() && seq.power == Power::Off;
+        haltedBeforeTheBox =
+            !fx.form->scheduler().stepTimer()->isActive() && seq.power == Power::Off;
         box->close();
     });
     Throwing target;

@@ -37,7 +37,7 @@ class FlyDialogTest : public QObject {
 private slots:
     void init() {
         fx.start();
-        dialog = new FlyDialog(fx.form.get());
+        dialog = fx.features.fly;
     }
     void cleanup() { fx.finish(); }
 

@@ -121,7 +121,7 @@ void InputTest::powerAndBoxShortcuts() {
     TForm1& form = *fx.form;
     QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(seq.power, Power::Splash);
-    QVERIFY(form.StepTimer->isActive());
+    QVERIFY(form.scheduler().stepTimer()->isActive());
     QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(inst.powerOffRequest, 1);
 
@@ -345,6 +345,9 @@ void InputTest::contextMenuListsEveryShortcut() {
         QVERIFY2(listed.contains(action), qPrintable(action->text()));
         QVERIFY2(!action->shortcuts().isEmpty(), qPrintable(action->text()));
     }
+    // One ellipsis for "asks before it acts", the typographic one.
+    for (const QAction* action : listed)
+        QVERIFY2(!action->text().contains(QStringLiteral("...")), qPrintable(action->text()));
     // Every one does what its key does.
     form.KnobCcwAction->trigger();
     QCOMPARE(inst.pendingKey, KeyKnobCcw);

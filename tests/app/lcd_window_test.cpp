@@ -297,7 +297,7 @@ void LcdWindowTest::paintsEveryDot() {
     QFETCH(bool, gap);
     LcdWindow& lcd = open();
     FillPattern();
-    fx.form->PresentFrame();
+    fx.form->host().PresentFrame();
     lcd.setScale(scale);
     lcd.setLook(look);
     lcd.setDotGap(gap);
@@ -311,13 +311,13 @@ void LcdWindowTest::followsEveryFrame() {
     lcd.setScale(2);
     lcd.setDotGap(true);
     QTRY_COMPARE(lcd.scale(), 2);
-    QSignalSpy frames(fx.form.get(), &TForm1::framePresented);
+    QSignalSpy frames(&fx.form->host(), &WindowHost::framePresented);
     // The splash moves on every frame and the main display follows the
     // sliders: each frame must show, not only the first.
     fx.click(fx.form->Button1);
     for (int step = 0; step < 90; ++step) {
         if (step == 85) fx.form->TrackBar2->setValue(3000);
-        fx.form->runStep();
+        fx.form->scheduler().runStep();
         QCOMPARE(frames.size(), step + 1);
         const QString wrong = Mismatch(lcd);
         if (!wrong.isEmpty()) QFAIL(qPrintable(QStringLiteral("step %1: %2").arg(step).arg(wrong)));
@@ -325,7 +325,7 @@ void LcdWindowTest::followsEveryFrame() {
     // A frame presented by hand: all lit, then all dark.
     for (const uint8_t fill : {0xff, 0x00}) {
         std::memset(inst.frameBuffer, fill, sizeof inst.frameBuffer);
-        fx.form->PresentFrame();
+        fx.form->host().PresentFrame();
         QCOMPARE(Mismatch(lcd), QString());
     }
 }
@@ -333,10 +333,10 @@ void LcdWindowTest::followsEveryFrame() {
 void LcdWindowTest::showsTheFrameItMissedWhileClosed() {
     LcdWindow& lcd = open();
     std::memset(inst.frameBuffer, 0, sizeof inst.frameBuffer);
-    fx.form->PresentFrame();
+    fx.form->host().PresentFrame();
     lcd.close();
     FillPattern();
-    fx.form->PresentFrame();
+    fx.form->host().PresentFrame();
     open();
     QCOMPARE(Mismatch(lcd), QString());
 }
@@ -344,7 +344,7 @@ void LcdWindowTest::showsTheFrameItMissedWhileClosed() {
 void LcdWindowTest::paintedCentredOnTheGlass() {
     LcdWindow& lcd = open();
     std::memset(inst.frameBuffer, 0xff, sizeof inst.frameBuffer);
-    fx.form->PresentFrame();
+    fx.form->host().PresentFrame();
     lcd.setLook(2);
     // Scale 2 with 11 pixels to spare across and 7 down.
     lcd.resize(LcdWindowWidth(2) + 11, LcdWindowHeight(2) + 7);
@@ -540,7 +540,7 @@ void LcdWindowTest::dotsAreDevicePixelBlocksOnHighDpi() {
     LcdWindow& lcd = open();
     QCOMPARE(lcd.devicePixelRatioF(), 2.0);
     FillPattern();
-    fx.form->PresentFrame();
+    fx.form->host().PresentFrame();
     lcd.setLook(2);
     lcd.setDotGap(true);
     lcd.setScale(2);

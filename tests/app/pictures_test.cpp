@@ -1,4 +1,4 @@
-// Pictures and recordings of the window: the clipboard, PNG files and the
+// Pictures and GIFs of the window: the clipboard, PNG files and the
 // screenshot hold the frame buffer dot for dot, default names never take a
 // file's place, and GIFs hold exactly the frames shown for as long as they
 // were shown.
@@ -68,7 +68,7 @@ class PicturesTest : public QObject {
 private slots:
     void init() {
         fx.start();
-        pictures = fx.form->pictures();
+        pictures = fx.features.pictures;
         now = 0;
         pictures->setClock([this] { return now; });
         dir = std::make_unique<QTemporaryDir>();
@@ -91,7 +91,7 @@ private slots:
     void gifOfARealRunMatchesTheFramesAndTheClock();
     void lastThirtySecondsCatchWhatJustHappened();
     void nothingShownYetIsSaidSo();
-    void indicatorShowsWhileRecordingBesideTheStatusBar();
+    void gifIndicatorShowsBesideTheStatusBar();
     void shortcutsAreTheirsAlone_data();
     void shortcutsAreTheirsAlone();
     void menuHasItsOwnSectionBeforeHelp();
@@ -101,7 +101,7 @@ private:
     void stepsAt(int count, int64_t intervalMs) {
         for (int i = 0; i < count; ++i) {
             now += intervalMs;
-            fx.form->runStep();
+            fx.form->scheduler().runStep();
         }
     }
     QString file(const QString& name) const { return dir->filePath(name); }
@@ -211,17 +211,17 @@ void PicturesTest::screenshotShowsTheWholeWindow() {
 }
 
 // On the test's clock: the splash at 40 ms a frame, then passes at 100 ms,
-// a key that changes the screen, and the recording stopped 250 ms after the
+// a key that changes the screen, and the GIF stopped 250 ms after the
 // last pass.
 void PicturesTest::gifHoldsEveryFrameShownForItsTime() {
     std::vector<std::pair<LcdFrame, int64_t>> presented;  // frame and when
-    connect(fx.form.get(), &TForm1::framePresented, this, [&] {
+    connect(&fx.form->host(), &WindowHost::framePresented, this, [&] {
         presented.push_back({CurrentFrame(), now});
     });
     now = 1000;
     fx.click(fx.form->Button1);
     stepsAt(10, 40);
-    pictures->startRecording();
+    pictures->startGif();
     const int64_t start = now;
     presented.assign(1, {CurrentFrame(), now});
     stepsAt(70, 40);
@@ -230,10 +230,10 @@ void PicturesTest::gifHoldsEveryFrameShownForItsTime() {
     fx.form->keyInput(KeyEnter);
     stepsAt(5, 100);
     now += 250;
-    const int64_t recorded = pictures->recordedMs();
+    const int64_t recorded = pictures->gifMs();
     QCOMPARE(recorded, now - start);
-    const std::vector<ShownFrame> frames = pictures->stopRecording();
-    QVERIFY(!pictures->recording());
+    const std::vector<ShownFrame> frames = pictures->stopGif();
+    QVERIFY(!pictures->gifRunning());
     const QString path = file(QStringLiteral("run.gif"));
     QCOMPARE(pictures->saveGif(path, frames), QString());
 
@@ -274,7 +274,7 @@ void PicturesTest::gifHoldsEveryFrameShownForItsTime() {
 void PicturesTest::gifOfARealRunMatchesTheFramesAndTheClock() {
     QElapsedTimer clock;
     clock.start();
-    std::vector<int64_t> readings;  // every time the recorder read the clock
+    std::vector<int64_t> readings;  // every time the GIF side read the clock
     pictures->setClock([&] {
         readings.push_back(clock.elapsed());
         return readings.back();
@@ -283,20 +283,20 @@ void PicturesTest::gifOfARealRunMatchesTheFramesAndTheClock() {
     int64_t startMs = 0, stopMs = 0;
     std::vector<ShownFrame> frames;
     int framesToGo = -1;
-    // Connected after the recorder's: its clock reading for this frame is the last one.
-    connect(fx.form.get(), &TForm1::framePresented, this, [&] {
+    // Connected after the GIF side's: its clock reading for this frame is the last one.
+    connect(&fx.form->host(), &WindowHost::framePresented, this, [&] {
         if (framesToGo == 0) return;  // stopped
         if (shown.empty() || shown.back().first != CurrentFrame())
             shown.push_back({CurrentFrame(), readings.back()});
         if (framesToGo < 0) {
             const std::size_t mark = readings.size();
-            pictures->startRecording();
+            pictures->startGif();
             startMs = readings.at(mark);
             shown.assign(1, {CurrentFrame(), startMs});
             framesToGo = 40;
         } else if (framesToGo > 0 && --framesToGo == 0) {
             const std::size_t mark = readings.size();
-            frames = pictures->stopRecording();
+            frames = pictures->stopGif();
             stopMs = readings.at(mark);
         }
     });
@@ -364,26 +364,26 @@ void PicturesTest::nothingShownYetIsSaidSo() {
     QVERIFY(!QFile::exists(path));
 }
 
-void PicturesTest::indicatorShowsWhileRecordingBesideTheStatusBar() {
+void PicturesTest::gifIndicatorShowsBesideTheStatusBar() {
     fx.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(fx.form.get()));
     const QRect pace = fx.form->PaceBox->geometry();
     const QRect rate = fx.form->RateLabel->geometry();
-    QVERIFY(!pictures->RecordLabel->isVisible());
+    QVERIFY(!pictures->GifLabel->isVisible());
 
-    pictures->startRecording();
+    pictures->startGif();
     now += 12345;
     QTest::qWait(250);
-    QVERIFY(pictures->RecordLabel->isVisible());
-    QCOMPARE(pictures->RecordLabel->text(), QStringLiteral("● REC 12.3 s"));
-    QCOMPARE(pictures->RecordAction->text(), QStringLiteral("Stop GIF recording and save…"));
+    QVERIFY(pictures->GifLabel->isVisible());
+    QCOMPARE(pictures->GifLabel->text(), QStringLiteral("● REC 12.3 s"));
+    QCOMPARE(pictures->GifAction->text(), QStringLiteral("Stop GIF recording and save…"));
     QCOMPARE(fx.form->PaceBox->geometry(), pace);
     QCOMPARE(fx.form->RateLabel->geometry(), rate);
 
-    pictures->stopRecording();
-    QVERIFY(!pictures->RecordLabel->isVisible());
-    QCOMPARE(pictures->RecordAction->text(), QStringLiteral("Start GIF recording"));
-    QCOMPARE(pictures->recordedMs(), int64_t{0});
+    pictures->stopGif();
+    QVERIFY(!pictures->GifLabel->isVisible());
+    QCOMPARE(pictures->GifAction->text(), QStringLiteral("Start GIF recording"));
+    QCOMPARE(pictures->gifMs(), int64_t{0});
 }
 
 void PicturesTest::shortcutsAreTheirsAlone_data() {
@@ -393,7 +393,7 @@ void PicturesTest::shortcutsAreTheirsAlone_data() {
     QTest::newRow("save PNG") << QKeySequence(Qt::CTRL | Qt::Key_S) << "SaveLcd2Action";
     QTest::newRow("screenshot") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
                                 << "ScreenshotAction";
-    QTest::newRow("record") << QKeySequence(Qt::CTRL | Qt::Key_R) << "RecordAction";
+    QTest::newRow("GIF") << QKeySequence(Qt::CTRL | Qt::Key_R) << "GifAction";
     QTest::newRow("last 30 s") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R) << "HistoryAction";
 }
 

@@ -71,9 +71,9 @@ class PlayTest : public QObject {
 private slots:
     void init() {
         fx.start();
-        ui = new ScenarioPlayerUi(fx.form.get());
+        ui = fx.features.player;
         frames.clear();
-        connect(fx.form.get(), &TForm1::framePresented, this,
+        connect(&fx.form->host(), &WindowHost::framePresented, this,
                 [this] { frames.push_back(FrameHash()); });
     }
     void cleanup() { fx.finish(); }
@@ -134,9 +134,9 @@ void PlayTest::aScenarioPlaysAsItRunsHeadless() {
     fx.steps(5);
     frames.clear();
     QVERIFY(playToEnd(path));
-    const Outcome window{ui->status(), frames, StateJson(WindowScenarioHost(*fx.form)),
+    const Outcome window{ui->status(), frames, StateJson(fx.form->host()),
                          FailureLines(ui->player()->Failures())};
-    const Outcome headless = Headless(path, fx.form.get());
+    const Outcome headless = Headless(path, &fx.form->host());
     QCOMPARE(window.status, headless.status);
     QCOMPARE(window.status, kExitPassed);
     QCOMPARE(window.failures, headless.failures);
@@ -144,8 +144,8 @@ void PlayTest::aScenarioPlaysAsItRunsHeadless() {
     QVERIFY(window.frames == headless.frames);
     QCOMPARE(QString::fromStdString(window.state), QString::fromStdString(headless.state));
     // Played out, the window is the user's again.
-    QVERIFY(fx.form->Timer1->isActive());
-    QVERIFY(!fx.form->timersHeld());
+    QVERIFY(fx.form->scheduler().tickTimer()->isActive());
+    QVERIFY(!fx.form->scheduler().held());
 }
 
 void PlayTest::failuresAreListedWithLineExpectedAndFound() {
@@ -154,7 +154,7 @@ void PlayTest::failuresAreListedWithLineExpectedAndFound() {
                     "on\npass 3\nexpect passes == 4\nexpect-pixel 0 0 1\n"
                     "slider asi 5\nexpect asiLabel == \"6\"\nexpect lamp == dark\n");
     QVERIFY(playToEnd(path));
-    const Outcome headless = Headless(path, fx.form.get());
+    const Outcome headless = Headless(path, &fx.form->host());
     QCOMPARE(ui->status(), kExitFailed);
     QCOMPARE(FailureLines(ui->player()->Failures()), headless.failures);
     const struct {
@@ -190,8 +190,8 @@ void PlayTest::aScriptErrorIsReportedBeforeAnythingRuns() {
     // The window is as it was, and runs on.
     QCOMPARE(form.TrackBar2->value(), 1234);
     QCOMPARE(seq.splashFrames, 3);
-    QVERIFY(form.Timer1->isActive());
-    QVERIFY(form.StepTimer->isActive());
+    QVERIFY(form.scheduler().tickTimer()->isActive());
+    QVERIFY(form.scheduler().stepTimer()->isActive());
     QVERIFY(!ui->open(dir.filePath(QStringLiteral("missing.qtr"))));
     QCOMPARE(ui->status(), kExitError);
 }
@@ -204,8 +204,8 @@ void PlayTest::pausedItWaitsAndPlaysOnAtItsSpeed() {
     ui->pause();
     QCOMPARE(ui->state(), ScenarioPlayerUi::State::Paused);
     // While a scenario has the instrument, the window's own timers rest.
-    QVERIFY(!form.Timer1->isActive());
-    QVERIFY(!form.StepTimer->isActive());
+    QVERIFY(!form.scheduler().tickTimer()->isActive());
+    QVERIFY(!form.scheduler().stepTimer()->isActive());
     const int64_t at = ui->player()->NowUs();
     const int frames = seq.splashFrames;
     QTest::qWait(150);
@@ -243,9 +243,9 @@ void PlayTest::theUsersInputTakesOver() {
         ui->pause();
         i.input();
         QVERIFY2(ui->state() == ScenarioPlayerUi::State::Stopped, i.name);
-        QVERIFY2(form.Timer1->isActive(), i.name);
+        QVERIFY2(form.scheduler().tickTimer()->isActive(), i.name);
         // The instrument goes on at the window's pace from where the scenario left it.
-        QVERIFY2(form.StepTimer->isActive() == (seq.power != Power::Off), i.name);
+        QVERIFY2(form.scheduler().stepTimer()->isActive() == (seq.power != Power::Off), i.name);
         QVERIFY2(seq.splashFrames >= 25, i.name);
     }
 }
@@ -277,8 +277,6 @@ void PlayTest::aDroppedScenarioPlays() {
 // With every feature of the program in place, as main() builds it: a key two
 // actions claim would do neither, Qt calls it ambiguous.
 void PlayTest::everyShortcutHasOneOwner() {
-    new FlyDialog(fx.form.get());
-    new DemoMode(fx.form.get(), ui);
     QMap<QString, QStringList> owners;
     for (const QAction* action : fx.form->actions())
         for (const QKeySequence& key : action->shortcuts())

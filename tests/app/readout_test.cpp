@@ -85,7 +85,7 @@ void ReadoutTest::theOriginalStatusBarStays() {
 // Unpaced, the readout takes one reading for all the frames of a turn.
 void ReadoutTest::followsASettingUnpacedToo() {
     fx.powerOnToMainLoop();
-    fx.form->setPace(0);
+    fx.form->scheduler().setPace(0);
     fx.form->TrackBar2->setValue(3200);
     inst.altUnit = 1;
     fx.steps(1);

@@ -37,10 +37,10 @@ private slots:
         fx.form->show();
         QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
         // The schedule below gives every tick and step; real timers would add their own.
-        fx.form->holdTimers(true);
-        recorder = new SessionRecorder(fx.form.get());
+        fx.form->scheduler().hold(true);
+        recorder = fx.features.recorder;
         frames.clear();
-        connect(fx.form.get(), &TForm1::framePresented, this,
+        connect(&fx.form->host(), &WindowHost::framePresented, this,
                 [this] { frames.push_back(FrameHash()); });
     }
     void cleanup() { fx.finish(); }
@@ -57,12 +57,13 @@ private:
     QTemporaryDir dir;
 
     void tick(int n) {
-        for (int i = 0; i < n; ++i) QMetaObject::invokeMethod(fx.form->Timer1, "timeout");
+        for (int i = 0; i < n; ++i)
+            QMetaObject::invokeMethod(fx.form->scheduler().tickTimer(), "timeout");
     }
     // Steps with ticks among them, in a fixed, uneven rhythm.
     void run(int steps) {
         for (int i = 0; i < steps; ++i) {
-            fx.form->runStep();
+            fx.form->scheduler().runStep();
             tick(i % 3 == 0 ? 1 : i % 7 == 0 ? 2 : 0);
         }
     }
@@ -123,7 +124,7 @@ void RecordTest::aReplayedRecordingGivesTheSameFrames() {
     QVERIFY2(recorder->start(path, error), qPrintable(error));
     session();
     const std::vector<uint64_t> windowFrames = frames;
-    const std::string windowState = StateJson(WindowScenarioHost(form));
+    const std::string windowState = StateJson(form.host());
     QVERIFY2(recorder->stop(error), qPrintable(error));
 
     const QString text = ReadAll(path);
@@ -148,7 +149,7 @@ void RecordTest::aReplayedRecordingGivesTheSameFrames() {
     ScenarioPlayer player(host, {}, out, err);
     const bool loaded = player.Load({{path.toStdString(), "", text.toStdString()}});
     if (loaded) player.Advance(INT64_MAX);
-    SetHost(fx.form.get());
+    SetHost(&fx.form->host());
     QVERIFY2(loaded, err.str().c_str());
     QCOMPARE(player.Status(), kExitPassed);
     QVERIFY(windowFrames.size() > 400);
@@ -192,7 +193,7 @@ void RecordTest::theFileGrowsAsTheSessionGoes() {
 }
 
 void RecordTest::closingTheWindowCompletesTheRecording() {
-    auto* ui = new ScenarioPlayerUi(fx.form.get());
+    auto* ui = fx.features.player;
     const struct {
         const char* name;
         std::function<void()> end;
@@ -203,8 +204,8 @@ void RecordTest::closingTheWindowCompletesTheRecording() {
     for (const auto& e : ends) {
         if (!fx.form) {
             fx.start();
-            fx.form->holdTimers(true);
-            ui = new ScenarioPlayerUi(fx.form.get());
+            fx.form->scheduler().hold(true);
+            ui = fx.features.player;
         }
         const QString path = dir.filePath(QLatin1String(e.name) + QStringLiteral(".qtr"));
         QString error;

@@ -44,7 +44,7 @@ private slots:
 
 private:
     WindowFixture fx;
-    QTimer& stepTimer() { return *fx.form->StepTimer; }
+    QTimer& stepTimer() { return *fx.form->scheduler().stepTimer(); }
 };
 
 namespace {
@@ -72,21 +72,21 @@ void RunTest::theViewIsHiddenWhileAPassDrawsWithoutTogglingTheWidget() {
     VisibilityEvents events;
     form.Image1->installEventFilter(&events);
     int hiddenAtFrame = 0;
-    const auto watch = QObject::connect(&form, &TForm1::framePresented, [&] {
-        if (!form.viewVisible()) ++hiddenAtFrame;
+    const auto watch = QObject::connect(&form.host(), &WindowHost::framePresented, [&] {
+        if (!form.host().viewVisible()) ++hiddenAtFrame;
     });
     fx.steps(20);
     QObject::disconnect(watch);
     QCOMPARE(hiddenAtFrame, 20);
     QCOMPARE(events.hides, 0);
     QCOMPARE(events.shows, 0);
-    QVERIFY(form.viewVisible());
+    QVERIFY(form.host().viewVisible());
     QVERIFY(!form.Image1->isHidden());
 
     // Outside a step the widget follows at once.
-    form.SetViewVisible(false);
+    form.host().SetViewVisible(false);
     QVERIFY(form.Image1->isHidden());
-    form.SetViewVisible(true);
+    form.host().SetViewVisible(true);
     QVERIFY(!form.Image1->isHidden());
 }
 
@@ -130,9 +130,9 @@ void RunTest::stepsFollowThePace() {
     QFETCH(int, passMs);
     TForm1& form = *fx.form;
     QCOMPARE(form.PaceBox->count(), static_cast<int>(kPaces.size()));
-    QCOMPARE(form.pace(), 10);
+    QCOMPARE(form.scheduler().pace(), 10);
     form.PaceBox->setCurrentIndex(form.PaceBox->findData(pace));
-    QCOMPARE(form.pace(), pace);
+    QCOMPARE(form.scheduler().pace(), pace);
 
     fx.click(form.Button1);
     QCOMPARE(stepTimer().interval(), splashMs);
@@ -161,7 +161,7 @@ void RunTest::offEndsTheMainLoopAndKeepsTheFrame() {
     fx.powerOnToMainLoop();
     fx.steps(2);
     inst.frameBuffer[0] = 0x01;
-    form.PresentFrame();
+    form.host().PresentFrame();
     const QImage last = form.Image1->picture().copy();
     const QRgb lamp = form.Shape1->colour();
 
@@ -232,11 +232,11 @@ void RunTest::commPaneGainsOneLinePerPass() {
 void RunTest::commPaneKeepsTheLastThousandLines() {
     TForm1& form = *fx.form;
     // The first empty line must not vanish into the empty document's one block.
-    form.AppendCommLine("");
-    form.AppendCommLine("");
+    form.host().AppendCommLine("");
+    form.host().AppendCommLine("");
     QCOMPARE(form.Memo1->blockCount(), 2);
 
-    for (int i = 2; i < 1005; ++i) form.AppendCommLine(QByteArray::number(i).constData());
+    for (int i = 2; i < 1005; ++i) form.host().AppendCommLine(QByteArray::number(i).constData());
     QCOMPARE(form.Memo1->blockCount(), 1000);
     QCOMPARE(form.Memo1->document()->firstBlock().text(), QStringLiteral("5"));
     QCOMPARE(form.Memo1->document()->lastBlock().text(), QStringLiteral("1004"));
@@ -251,8 +251,8 @@ void RunTest::unpacedRunDeliversEventsBetweenSteps() {
     TForm1& form = *fx.form;
     QCOMPARE(form.RateLabel->text(), QStringLiteral("off"));
     int ticks = 0;
-    connect(form.Timer1, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    form.setPace(0);
+    connect(form.scheduler().tickTimer(), &QTimer::timeout, this, [&ticks] { ++ticks; });
+    form.scheduler().setPace(0);
     fx.click(form.Button1);
     QTRY_VERIFY_WITH_TIMEOUT(seq.power == Power::Running && seq.passes >= 100, 20000);
     // The time base keeps ticking between unpaced steps.
@@ -260,7 +260,7 @@ void RunTest::unpacedRunDeliversEventsBetweenSteps() {
     QTRY_VERIFY(ticks >= before + 2);
     // The meter shows the passes it measured over a second of running.
     QTRY_VERIFY_WITH_TIMEOUT(form.RateLabel->text().endsWith(QLatin1String("passes/s")), 5000);
-    QVERIFY(form.measuredRate() > 0.0);
+    QVERIFY(form.scheduler().measuredRate() > 0.0);
     fx.click(form.Button2);
     QCOMPARE(seq.power, Power::Off);
 }
@@ -277,18 +277,18 @@ void RunTest::unpacedSliceKeepsEveryPassLine_data() {
 void RunTest::unpacedSliceKeepsEveryPassLine() {
     QFETCH(int, passes);
     TForm1& form = *fx.form;
-    for (int i = 0; i < 995; ++i) form.AppendCommLine("before");
+    for (int i = 0; i < 995; ++i) form.host().AppendCommLine("before");
     // Each frame numbers the line of the pass after it; OFF after `passes`.
     int presented = 0;
-    connect(&form, &TForm1::framePresented, this, [&] {
+    connect(&form.host(), &WindowHost::framePresented, this, [&] {
         ++presented;
         std::snprintf(inst.commLine, sizeof inst.commLine, "%d", presented);
         if (seq.power == Power::Running && seq.passes + 1 == static_cast<uint64_t>(passes))
             form.powerOff();
     });
-    form.setPace(0);
+    form.scheduler().setPace(0);
     fx.click(form.Button1);
-    form.runSlice(600000);
+    form.scheduler().runSlice(600000);
     QCOMPARE(seq.power, Power::Off);
     QCOMPARE(seq.passes, static_cast<uint64_t>(passes));
 
@@ -307,7 +307,7 @@ void RunTest::unpacedSliceKeepsEveryPassLine() {
 void RunTest::unpacedClickReachesTheInstrument() {
     TForm1& form = *fx.form;
     form.show();
-    form.setPace(0);
+    form.scheduler().setPace(0);
     fx.click(form.Button1);
     QTRY_VERIFY_WITH_TIMEOUT(seq.power == Power::Running && seq.passes >= 10, 20000);
     QVERIFY(inst.currentScreen == ScreenMain);
@@ -326,15 +326,15 @@ void RunTest::theRateCountsPassesNotSplashFrames() {
     TForm1& form = *fx.form;
     // At one pass a second against 25 splash frames, any splash frame counted
     // as a pass would show at once.
-    form.setPace(1);
+    form.scheduler().setPace(1);
     fx.click(form.Button1);
     QTRY_VERIFY_WITH_TIMEOUT(seq.power == Power::Running, 6000);
-    QCOMPARE(form.passRate(), 0.0);  // no pass has run yet
+    QCOMPARE(form.scheduler().passRate(), 0.0);  // no pass has run yet
     QTRY_VERIFY_WITH_TIMEOUT(form.RateLabel->text().endsWith(QLatin1String("passes/s")), 3000);
-    QVERIFY2(form.measuredRate() <= 2.0, qPrintable(form.RateLabel->text()));
+    QVERIFY2(form.scheduler().measuredRate() <= 2.0, qPrintable(form.RateLabel->text()));
     QTRY_VERIFY_WITH_TIMEOUT(seq.passes >= 2, 3000);
-    QVERIFY2(form.passRate() > 0.3 && form.passRate() <= 2.0,
-             qPrintable(QString::number(form.passRate())));
+    QVERIFY2(form.scheduler().passRate() > 0.3 && form.scheduler().passRate() <= 2.0,
+             qPrintable(QString::number(form.scheduler().passRate())));
 }
 
 void RunTest::closingStopsTheInstrument_data() {
@@ -347,7 +347,7 @@ void RunTest::closingStopsTheInstrument() {
     QFETCH(bool, inMainLoop);
     TForm1& form = *fx.form;
     form.show();
-    form.setPace(0);
+    form.scheduler().setPace(0);
     fx.click(form.Button1);
     if (inMainLoop)
         QTRY_VERIFY_WITH_TIMEOUT(seq.power == Power::Running && seq.passes >= 3, 20000);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/pace.h"
+#include "app/scenario_player_ui.h"
 #include "app/snapshot_ui.h"
 #include "app/widgets.h"
 #include "core/fields.h"
@@ -74,6 +75,8 @@ private slots:
     void loadingResumesInTheLoadedPowerState_data();
     void loadingResumesInTheLoadedPowerState();
     void theClockKeepsItsPhase();
+    void aScenarioKeepsTheTimersThroughALoad_data();
+    void aScenarioKeepsTheTimersThroughALoad();
     void aBadFileChangesNothing_data();
     void aBadFileChangesNothing();
     void theMenuOffersBothWithTheirOwnKeys();
@@ -105,7 +108,7 @@ void SnapshotTest::init() {
     QVERIFY(dir.isValid());
     fx.start();
     // The tests deliver every tick themselves.
-    fx.form->Timer1->stop();
+    fx.form->scheduler().tickTimer()->stop();
 }
 
 void SnapshotTest::runAWhile() {
@@ -164,10 +167,10 @@ void SnapshotTest::aWindowRunGoesOnInAFreshWindow() {
 
     fx.finish();
     fx.start();
-    fx.form->Timer1->stop();
+    fx.form->scheduler().tickTimer()->stop();
     QString error;
     QVERIFY2(ui().loadSnapshot(file("cut.json"), error), qPrintable(error));
-    fx.form->Timer1->stop();
+    fx.form->scheduler().tickTimer()->stop();
     goOn();
     save("second.json");
     const Json first = WithoutClock(file("first.json"));
@@ -182,7 +185,7 @@ void SnapshotTest::loadingPutsTheControlsBack() {
     f.powerOn();
     fx.steps(85);
     const QRgb lamp = f.Shape1->colour();
-    const uint64_t lines = f.commLines();
+    const uint64_t lines = f.host().commLines();
     InstrumentState saved;
     std::memcpy(&saved, &inst, sizeof inst);
     save("cut.json");
@@ -209,7 +212,7 @@ void SnapshotTest::loadingPutsTheControlsBack() {
     QVERIFY(f.CheckBox3->isChecked());
     QVERIFY(f.KeyFastAction->isChecked());
     QCOMPARE(f.Shape1->colour(), lamp);
-    QCOMPARE(f.commLines(), lines);
+    QCOMPARE(f.host().commLines(), lines);
     // The LCD shows the snapshot's frame before any step.
     const QImage& picture = f.Image1->picture();
     for (int y = 0; y < kLcdHeight; ++y)
@@ -251,7 +254,7 @@ void SnapshotTest::loadingResumesInTheLoadedPowerState() {
 
     fx.finish();
     fx.start();
-    fx.form->Timer1->stop();
+    fx.form->scheduler().tickTimer()->stop();
     if (windowSteps >= 0) {
         fx.form->powerOn();
         fx.steps(windowSteps);
@@ -261,12 +264,12 @@ void SnapshotTest::loadingResumesInTheLoadedPowerState() {
     QCOMPARE(int(seq.power), power);
     QCOMPARE(seq.splashFrames, frames);
     QCOMPARE(seq.passes, passes);
-    QTimer& steps = *fx.form->StepTimer;
+    QTimer& steps = *fx.form->scheduler().stepTimer();
     QCOMPARE(steps.isActive(), interval >= 0);
     if (interval < 0) return;
     // The next step within one interval, then the pace's own interval.
     QVERIFY(steps.interval() <= interval);
-    fx.form->runStep();
+    fx.form->scheduler().runStep();
     QCOMPARE(steps.interval(), interval);
     QVERIFY(seq.splashFrames > frames || seq.passes > passes);
 }
@@ -282,14 +285,63 @@ void SnapshotTest::theClockKeepsItsPhase() {
     QString error;
     QVERIFY2(ui().loadSnapshot(file("clock.json"), error), qPrintable(error));
     TForm1& f = *fx.form;
-    QVERIFY(f.Timer1->isActive());
-    QCOMPARE(f.Timer1->interval(), 30);
-    QCOMPARE(f.StepTimer->interval(), 70);  // the first pass came at 3240 ms, then every 100
+    QVERIFY(f.scheduler().tickTimer()->isActive());
+    QCOMPARE(f.scheduler().tickTimer()->interval(), 30);
+    QCOMPARE(f.scheduler().stepTimer()->interval(),
+             70);  // the first pass came at 3240 ms, then every 100
     const SimClock c = ui().clock();
     QVERIFY(c.nowUs >= 3370000 && c.nowUs < 3400000);
     // After the first tick, ticks come every 100 ms again and count on.
-    QTRY_COMPARE_WITH_TIMEOUT(f.Timer1->interval(), 100, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.scheduler().tickTimer()->interval(), 100, 10000);
     QVERIFY(ui().clock().nowUs >= 3400000);
+}
+
+void SnapshotTest::aScenarioKeepsTheTimersThroughALoad_data() {
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("paused") << true;
+    QTest::newRow("playing") << false;
+}
+
+// A scenario holds the timers and gives every tick and step itself: a
+// snapshot loaded meanwhile must not start them, nor add real time.
+void SnapshotTest::aScenarioKeepsTheTimersThroughALoad() {
+    QFETCH(bool, paused);
+    runAWhile();
+    save("cut.json");
+    WriteAll(file("long.qtr"), "on\nrun 600s\n");
+    ScenarioPlayerUi& player = *fx.features.player;
+    QVERIFY(player.open(file("long.qtr")));
+    player.playFor(1000);
+    if (paused) player.pause();
+    StepScheduler& steps = fx.scheduler();
+
+    QString error;
+    QVERIFY2(ui().loadSnapshot(file("cut.json"), error), qPrintable(error));
+    QVERIFY(steps.held());
+    QVERIFY(!steps.tickTimer()->isActive());
+    QVERIFY(!steps.stepTimer()->isActive());
+    const int64_t loadedUs = steps.clock().nowUs;
+    const uint8_t blinks = inst.blinkCount;
+    const uint8_t slowTicks = inst.slowTickCount;
+    const uint64_t passes = seq.passes;
+    QTest::qWait(250);
+    QVERIFY(!steps.tickTimer()->isActive());
+    QVERIFY(!steps.stepTimer()->isActive());
+    QCOMPARE(player.state(),
+             paused ? ScenarioPlayerUi::State::Paused : ScenarioPlayerUi::State::Playing);
+    if (paused) {
+        // Nothing moved the run while the scenario waited.
+        QCOMPARE(inst.blinkCount, blinks);
+        QCOMPARE(inst.slowTickCount, slowTicks);
+        QCOMPARE(seq.passes, passes);
+        QCOMPARE(steps.clock().nowUs, loadedUs);
+    }
+
+    // Taken over, the window runs on its own from the loaded run.
+    player.stop();
+    QVERIFY(!steps.held());
+    QVERIFY(steps.tickTimer()->isActive());
+    QCOMPARE(steps.stepTimer()->isActive(), seq.power != Power::Off);
 }
 
 void SnapshotTest::aBadFileChangesNothing_data() {
@@ -323,11 +375,11 @@ void SnapshotTest::aBadFileChangesNothing() {
     WriteAll(file("bad.json"), text);
 
     TForm1& f = *fx.form;
-    f.setPace(20);
+    f.scheduler().setPace(20);
     InstrumentState before;
     std::memcpy(&before, &inst, sizeof inst);
     const Sequence seqBefore = seq;
-    const uint64_t lines = f.commLines();
+    const uint64_t lines = f.host().commLines();
     QString error;
     QVERIFY(!ui().loadSnapshot(file("bad.json"), error));
     QVERIFY2(error.startsWith(file("bad.json") + QStringLiteral(": ")), qPrintable(error));
@@ -339,9 +391,9 @@ void SnapshotTest::aBadFileChangesNothing() {
     QCOMPARE(f.TrackBar2->value(), 3100);
     QCOMPARE(f.Label3->text(), QStringLiteral("3100"));
     QVERIFY(f.CheckBox3->isChecked());
-    QCOMPARE(f.commLines(), lines);
-    QVERIFY(f.StepTimer->isActive());
-    QCOMPARE(f.StepTimer->interval(), 50);
+    QCOMPARE(f.host().commLines(), lines);
+    QVERIFY(f.scheduler().stepTimer()->isActive());
+    QCOMPARE(f.scheduler().stepTimer()->interval(), 50);
 }
 
 void SnapshotTest::theMenuOffersBothWithTheirOwnKeys() {

@@ -55,7 +55,7 @@ void ViewTest::dotsPaintAsTwoByTwoBlocks() {
     QFETCH(QList<QPoint>, black);
     std::memset(inst.frameBuffer, 0, sizeof inst.frameBuffer);
     inst.frameBuffer[byte] = static_cast<uint8_t>(bits);
-    fx.form->PresentFrame();
+    fx.form->host().PresentFrame();
 
     const QImage& image = view();
     QCOMPARE(image.size(), QSize(229, 133));
@@ -79,11 +79,11 @@ void ViewTest::dotsPaintAsTwoByTwoBlocks() {
 
 void ViewTest::everyFrameRepaintsEveryDot() {
     std::memset(inst.frameBuffer, 0xff, sizeof inst.frameBuffer);
-    fx.form->PresentFrame();
+    fx.form->host().PresentFrame();
     QCOMPARE(view().pixel(0, 0), kLcdDark);
     QCOMPARE(view().pixel(227, 127), kLcdDark);
     std::memset(inst.frameBuffer, 0, sizeof inst.frameBuffer);
-    fx.form->PresentFrame();
+    fx.form->host().PresentFrame();
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 228; ++x)
             if (view().pixel(x, y) != kLcdBackground)
@@ -160,7 +160,7 @@ void ViewTest::fastPaintingEqualsDotByDot() {
 
 void ViewTest::panelShowsAtTheUnpaintedEdges() {
     std::memset(inst.frameBuffer, 0xff, sizeof inst.frameBuffer);
-    fx.form->PresentFrame();
+    fx.form->host().PresentFrame();
     // What a person sees: the panel, with the view one pixel in from its edge.
     const QImage seen = fx.form->Panel1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(seen.pixel(1 + 0, 1 + 0), kLcdDark);
@@ -173,7 +173,7 @@ void ViewTest::panelShowsAtTheUnpaintedEdges() {
 void ViewTest::lampShowsBrightAndDark() {
     Lamp& lamp = *fx.form->Shape1;
     for (const bool bright : {false, true, false}) {
-        fx.form->SetLamp(bright);
+        fx.form->host().SetLamp(bright);
         const QRgb want = bright ? kLampBright : kLampDark;
         QCOMPARE(lamp.colour(), want);
         const QImage seen = lamp.grab().toImage().convertToFormat(QImage::Format_RGB32);

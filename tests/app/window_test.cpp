@@ -209,8 +209,8 @@ void WindowTest::sliderMovesFeedInputAndLabel() {
 }
 
 void WindowTest::timerTicksDriveBlinkAndSlowTick() {
-    QVERIFY(fx.form->Timer1->isActive());
-    QCOMPARE(fx.form->Timer1->interval(), 100);
+    QVERIFY(fx.form->scheduler().tickTimer()->isActive());
+    QCOMPARE(fx.form->scheduler().tickTimer()->interval(), 100);
     // The instrument is off: the time base runs anyway.
     QCOMPARE(seq.power, Power::Off);
     QTRY_VERIFY(inst.blinkCount >= 2);

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "app/pcmain.h"
+#include "app/step_scheduler.h"
+#include "app/window_host.h"
 #include "core/sequence.h"
 #include "core/state.h"
 
@@ -48,12 +50,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TForm1 form;
-    form.setPace(0);
+    form.scheduler().setPace(0);
     form.show();
 
     long startKb = 0, endKb = 0;
     QElapsedTimer clock;
-    QObject::connect(&form, &TForm1::framePresented, &form, [&] {
+    QObject::connect(&form.host(), &WindowHost::framePresented, &form, [&] {
         if (seq.power != Power::Running) return;
         if (seq.passes == 1) {
             startKb = ResidentKb();

@@ -1,0 +1,133 @@
+// The window as the instrument and a scenario see it: the instrument's Host
+// (lines into the pane, the lamp, the view, the boxes it reads) and the
+// ScenarioHost a scenario or a glide drives. It talks to the form's controls
+// on the form's behalf, and says who touched them: the user's hand, or a
+// feature driving the instrument.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include "core/host.h"
+#include "scenario/scenario_host.h"
+
+class Lamp;
+class LcdView;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class StepScheduler;
+
+// The controls the host reads and drives; the form builds and places them.
+struct WindowControls {
+    QPushButton* on;
+    QPushButton* off;
+    QSlider* asiSlider;
+    QLabel* asiLabel;
+    QSlider* altSlider;
+    QLabel* altLabel;
+    QCheckBox* calibrate;
+    QCheckBox* keyFast;
+    Lamp* lamp;
+    LcdView* view;
+    QPlainTextEdit* pane;
+};
+
+class WindowHost : public QObject, public Host, public ScenarioHost {
+    Q_OBJECT
+
+public:
+    // Becomes the instrument's host, with a step scheduler of its own.
+    WindowHost(const WindowControls& controls, QObject* parent);
+    ~WindowHost() override;
+
+    StepScheduler& scheduler() const { return *scheduler_; }
+
+    // The user's own inputs: each acts, then says so with hand().
+    void userKey(KeyCode code);
+    void userPower(bool on);
+    // Input that reaches no control (a visitor's first key anywhere), also a hand.
+    void touch();
+
+    // The window as at program start: instrument off and zeroed, sliders at 1
+    // with their labels "0", boxes clear, lamp bright, pane empty.
+    void resetToStart();
+    // Lines appended to the communication pane since program start.
+    uint64_t commLines() const { return commLines_; }
+    // What the instrument last asked of the view; the widget follows at the
+    // end of each step.
+    bool viewVisible() const { return viewVisible_; }
+
+    // For the scheduler: one step with the view's last word at its end, and a
+    // slice of steps whose lines reach the pane at its end.
+    bool instrumentStep();
+    void beginSlice();
+    void endSlice();
+
+    // Host
+    void AppendCommLine(const char* line) override;
+    bool CalibrateTicked() override;
+    bool KeyFastTicked() override;
+    void SetLamp(bool bright) override;
+    void SetViewVisible(bool visible) override;
+    void PresentFrame() override;
+    void PumpMessages() override {}  // Qt's event loop runs between steps
+
+    // ScenarioHost: through the controls, so labels, boxes and the view follow;
+    // never the user's hand.
+    void PowerOn() override;
+    void PowerOff() override;
+    void Key(KeyCode code) override;
+    void MoveSlider(Slider which, int32_t position) override;
+    void SetBox(Box which, bool ticked) override;
+    void Tick() override;
+    bool Step() override;
+    bool LampBright() const override;
+    uint64_t CommLines() const override { return commLines_; }
+    int32_t SliderPosition(Slider which) const override;
+    std::string SliderLabel(Slider which) const override;
+    bool BoxTicked(Box which) const override;
+    bool ViewVisible() const override { return viewVisible_; }
+    // Sliders quietly: the channels come from the snapshot, not from a move.
+    // The loaded frame shows at once; the pane's text stays, its count is taken.
+    HostModel Model() const override;
+    void RestoreModel(const HostModel& model) override;
+
+signals:
+    // After every frame painted into the LCD view: inst.frameBuffer holds
+    // what the view now shows.
+    void framePresented();
+    // Each input as the instrument receives it, whoever gave it.
+    void keyGiven(KeyCode code);
+    void powerPressed(bool on);
+    void sliderMoved(Slider which, int position);
+    void boxToggled(Box which, bool ticked);
+    // The user's hand on the instrument: a key, ON, OFF, a slider or a box the
+    // user touched, never a scenario or a glide. Whoever drives the instrument
+    // gives it back.
+    void hand();
+
+private:
+    void power(bool on);
+    void sliderChanged(Slider which, int position);
+    void appendToPane(const QStringList& lines);
+
+    QSlider* slider(Slider which) const;
+    QLabel* label(Slider which) const;
+    QCheckBox* box(Box which) const;
+
+    const WindowControls c_;
+    StepScheduler* scheduler_;
+    // A program, not the user, moves a control now: its signals still run,
+    // but they are not the user's hand.
+    bool driving_ = false;
+    uint64_t commLines_ = 0;
+    bool commStarted_ = false;
+    // During an unpaced slice: the passes' lines, taken into the pane at its end.
+    bool slicing_ = false;
+    QStringList sliceLines_;
+    bool stepping_ = false;    // inside a step: the view's visibility waits for its end
+    bool viewVisible_ = true;  // what the instrument last asked of the view
+};
