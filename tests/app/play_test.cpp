@@ -45,18 +45,8 @@ Outcome Headless(const QString& path, Host* windowHost) {
     ScriptSource script{path.toStdString(), QFileInfo(path).path().toStdString(), {}};
     std::string why;
     if (!ReadWholeFile(script.name, script.text, why)) qFatal("%s", why.c_str());
-    ResetProgram();
-    HashingHost host;
-    SetHost(&host);
-    std::ostringstream out, err;
-    DiskFiles files;
-    RunOptions options;
-    options.quiet = true;
-    options.files = &files;
-    ScenarioPlayer player(host, options, out, err);
-    if (player.Load({script})) player.Advance(INT64_MAX);
-    SetHost(windowHost);
-    return {player.Status(), host.frames, StateJson(host), FailureLines(player.Failures())};
+    const Played p = PlayHeadless(script, 0, 0, windowHost);
+    return {p.status, p.frames, p.state, FailureLines(p.failures)};
 }
 
 QString Scenario(const char* name) {

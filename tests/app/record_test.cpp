@@ -142,30 +142,24 @@ void RecordTest::aReplayedRecordingGivesTheSameFrames() {
                      text.contains(QStringLiteral("\nslider asi 2000\n")),
                  qPrintable(text.left(400)));
 
-    ResetProgram();
-    HashingHost host;
-    SetHost(&host);
-    std::ostringstream out, err;
-    ScenarioPlayer player(host, {}, out, err);
-    const bool loaded = player.Load({{path.toStdString(), "", text.toStdString()}});
-    if (loaded) player.Advance(INT64_MAX);
-    SetHost(&fx.form->host());
-    QVERIFY2(loaded, err.str().c_str());
-    QCOMPARE(player.Status(), kExitPassed);
+    const Played replay =
+        PlayHeadless({path.toStdString(), "", text.toStdString()}, 0, 0, &fx.form->host());
+    QVERIFY2(replay.status == kExitPassed, replay.err.c_str());
     QVERIFY(windowFrames.size() > 400);
-    QCOMPARE(host.frames.size(), windowFrames.size());
+    QCOMPARE(replay.frames.size(), windowFrames.size());
     for (std::size_t i = 0; i < windowFrames.size(); ++i)
-        QVERIFY2(host.frames[i] == windowFrames[i], qPrintable(QStringLiteral("frame %1").arg(i)));
+        QVERIFY2(replay.frames[i] == windowFrames[i],
+                 qPrintable(QStringLiteral("frame %1").arg(i)));
     if (startRunning) {
         // Counts since program start cannot be set: compare the rest.
-        QCOMPARE(QString::fromStdString(StateJson(host))
+        QCOMPARE(QString::fromStdString(replay.state)
                      .section(QStringLiteral("\"hooks\""), 0, 0)
                      .remove(QRegularExpression(QStringLiteral("\"commLines\": \\d+, "))),
                  QString::fromStdString(windowState)
                      .section(QStringLiteral("\"hooks\""), 0, 0)
                      .remove(QRegularExpression(QStringLiteral("\"commLines\": \\d+, "))));
     } else {
-        QCOMPARE(QString::fromStdString(StateJson(host)), QString::fromStdString(windowState));
+        QCOMPARE(QString::fromStdString(replay.state), QString::fromStdString(windowState));
     }
 }
 
