@@ -114,6 +114,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
                                    SessionRecorder* recorder)
     : QObject(shell.mainWindow()),
       shell_(shell),
+      window_(shell.mainWindow()),
       host_(host),
       scheduler_(scheduler),
       recorder_(recorder) {
@@ -197,7 +198,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
 ScenarioPlayerUi::~ScenarioPlayerUi() { timer_->stop(); }
 
 bool ScenarioPlayerUi::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == shell_.mainWindow()) {
+    if (watched == window_) {
         switch (event->type()) {
         case QEvent::DragEnter: {
             auto* drag = static_cast<QDragEnterEvent*>(event);

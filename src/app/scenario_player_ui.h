@@ -112,6 +112,9 @@ private:
     void startTimer();
 
     WindowShell& shell_;
+    // The window whose drops it takes, kept apart from the shell: its event
+    // filter still hears events while the window is being destroyed.
+    QWidget* window_;
     WindowHost& host_;
     StepScheduler& scheduler_;
     DiskFiles files_;
