@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -48,7 +49,10 @@ LcdWindow::LcdWindow(TForm1* form) : QWidget(form, Qt::Window), form_(form) {
     look_ = saved.look;
     dotGap_ = saved.dotGap;
     createActions();
-    if (saved.geometry.isEmpty() || !restoreGeometry(saved.geometry)) setScale(saved.scale);
+    if (saved.geometry.isEmpty() || !restoreGeometry(saved.geometry))
+        setScale(saved.scale);
+    else
+        fitOnScreen();
     // A projector's full screen is for this session; the next one opens in a window.
     if (isFullScreen()) setWindowState(windowState() & ~Qt::WindowFullScreen);
     scale_ = LcdFitScale(width(), height());
@@ -139,6 +143,33 @@ int LcdWindow::maxScale() const {
     const QSize frame = frameGeometry().size() - size();
     const QSize room = s->availableGeometry().size() - frame;
     return LcdFitScale(room.width(), room.height());
+}
+
+// A saved geometry larger than the screen, or off it (another monitor, a
+// damaged settings file), would open a window nobody can see whole, at a
+// cost of gigabytes, and be saved back: it is fitted to the screen it lands
+// on, or the primary one.
+void LcdWindow::fitOnScreen() {
+    QScreen* s = QGuiApplication::screenAt(geometry().center());
+    if (s == nullptr) s = QGuiApplication::primaryScreen();
+    if (s == nullptr) return;
+    const QRect room = s->availableGeometry();
+    // Not shown yet, it has no frame of its own: the form's is the one the
+    // window manager will give it.
+    const QWidget* framed = isVisible() ? static_cast<const QWidget*>(this) : form_;
+    const QMargins frame(framed->geometry().left() - framed->frameGeometry().left(),
+                         framed->geometry().top() - framed->frameGeometry().top(),
+                         framed->frameGeometry().right() - framed->geometry().right(),
+                         framed->frameGeometry().bottom() - framed->geometry().bottom());
+    const QRect inner = room.marginsRemoved(frame);
+    const QSize inside = size().boundedTo(inner.size()).expandedTo(minimumSize());
+    const QPoint at = geometry().topLeft();
+    // A screen smaller than the smallest window: its top left corner.
+    const int left = std::clamp(at.x(), inner.left(),
+                                std::max(inner.left(), inner.right() + 1 - inside.width()));
+    const int top = std::clamp(at.y(), inner.top(),
+                               std::max(inner.top(), inner.bottom() + 1 - inside.height()));
+    setGeometry(QRect(QPoint(left, top), inside));
 }
 
 void LcdWindow::setScale(int scale) {

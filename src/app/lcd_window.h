@@ -67,6 +67,7 @@ protected:
 
 private:
     void createActions();
+    void fitOnScreen();
     void adoptFormShortcuts();
     void fillScaleMenu();
     void render();

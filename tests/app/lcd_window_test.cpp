@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QDataStream>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -103,6 +105,8 @@ private slots:
     void fullScreenAndBack();
     void keepsItsSettingsUntilReset();
     void fullScreenIsNotKept();
+    void aSavedGeometryIsFittedToTheScreen_data();
+    void aSavedGeometryIsFittedToTheScreen();
     void dotsAreDevicePixelBlocksOnHighDpi();
 
 private:
@@ -517,6 +521,70 @@ void LcdWindowTest::fullScreenIsNotKept() {
     LcdWindow& lcd = open();
     QVERIFY(!lcd.isFullScreen());
     QVERIFY(lcd.size() != lcd.screen()->geometry().size());
+}
+
+namespace {
+
+// A saved window geometry as QWidget::saveGeometry writes it (version 3.0),
+// with any rectangle in it, as a damaged or foreign settings file may hold.
+QByteArray GeometryBytes(const QRect& window) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    out << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << window << window << qint32(0)
+        << quint8(0) << quint8(0) << qint32(screen.width()) << window;
+    return bytes;
+}
+
+// The window's rectangle in a saved geometry.
+QRect SavedRect(const QByteArray& bytes) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect frame, normal, window;
+    qint32 screen = 0, width = 0;
+    quint8 maximized = 0, fullScreen = 0;
+    in >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen >>
+        width >> window;
+    return window;
+}
+
+}  // namespace
+
+// A geometry too large for the screen, or off it, opens a window that fits
+// the screen and is saved back fitted, so it does not come back every run.
+void LcdWindowTest::aSavedGeometryIsFittedToTheScreen_data() {
+    QTest::addColumn<QRect>("saved");
+    QTest::newRow("far too large") << QRect(0, 0, 100000, 100000);
+    QTest::newRow("off the screen") << QRect(60000, -50000, 300, 200);
+    QTest::newRow("larger and partly off") << QRect(-4000, 200, 9000, 700);
+}
+
+void LcdWindowTest::aSavedGeometryIsFittedToTheScreen() {
+    QFETCH(QRect, saved);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    ProgramSettings()->setValue(QStringLiteral("lcd/geometry"), GeometryBytes(saved));
+    {
+        LcdWindow& lcd = open();
+        QVERIFY2(room.contains(lcd.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(lcd.frameGeometry().x())
+                                .arg(lcd.frameGeometry().y())
+                                .arg(lcd.frameGeometry().width())
+                                .arg(lcd.frameGeometry().height())));
+        QVERIFY(lcd.scale() >= 1);
+        QCOMPARE(Mismatch(lcd), QString());
+        lcd.close();
+    }
+    fx.finish();
+    const QRect kept = SavedRect(SavedLcdWindow(*ProgramSettings()).geometry);
+    QVERIFY2(room.contains(kept), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                 .arg(kept.x())
+                                                 .arg(kept.y())
+                                                 .arg(kept.width())
+                                                 .arg(kept.height())));
 }
 
 // Run again in a process of its own whose screen has two device pixels to
