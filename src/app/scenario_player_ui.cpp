@@ -26,10 +26,10 @@
 #include "app/session_recorder.h"
 #include "app/step_scheduler.h"
 #include "app/widgets.h"
+#include "app/window_files.h"
 #include "app/window_host.h"
 #include "app/window_shell.h"
 #include "core/sequence.h"
-#include "frames/files.h"
 
 namespace {
 constexpr int kFrameMs = 10;     // how often real time is turned into play
@@ -51,6 +51,14 @@ QString DroppedScenario(const QMimeData* data) {
     return path.endsWith(QLatin1String(".qtr"), Qt::CaseInsensitive) ? path : QString();
 }
 }  // namespace
+
+bool WindowScenarioFiles::Read(const std::string& path, std::string& bytes, std::string& why) {
+    QString reason;
+    if (ReadRegularFile(QString::fromStdString(path), kMaxScenarioBytes, bytes, reason))
+        return true;
+    why = reason.toStdString();
+    return false;
+}
 
 // ---- The results pane.
 
@@ -250,10 +258,9 @@ bool ScenarioPlayerUi::open(const QString& path) {
     ScriptSource source;
     source.name = path.toStdString();
     source.dir = std::filesystem::path(source.name).parent_path().string();
-    std::string why;
-    if (!ReadWholeFile(source.name, source.text, why)) {
-        const QString message =
-            QStringLiteral("qtr5: cannot read %1: %2").arg(path, QString::fromStdString(why));
+    QString why;
+    if (!ReadRegularFile(path, kMaxScenarioBytes, source.text, why)) {
+        const QString message = QStringLiteral("qtr5: cannot read %1: %2").arg(path, why);
         std::fprintf(stderr, "%s\n", qPrintable(message));
         state_ = State::Finished;
         exitStatus_ = kExitError;

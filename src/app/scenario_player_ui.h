@@ -47,6 +47,13 @@ private:
     QPlainTextEdit* messages_;
 };
 
+// Files as the runner reads them, but only regular ones of a sane size: a
+// scenario's `load state` or golden frame on a FIFO must not hold up the window.
+class WindowScenarioFiles : public DiskFiles {
+public:
+    bool Read(const std::string& path, std::string& bytes, std::string& why) override;
+};
+
 class ScenarioPlayerUi : public QObject {
     Q_OBJECT
 
@@ -117,7 +124,7 @@ private:
     QWidget* window_;
     WindowHost& host_;
     StepScheduler& scheduler_;
-    DiskFiles files_;
+    WindowScenarioFiles files_;
     RunOptions runOptions_;
     std::ostringstream messages_;  // the player's messages, passed on as they come
     std::unique_ptr<ScenarioPlayer> player_;

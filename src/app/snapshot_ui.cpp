@@ -9,6 +9,7 @@
 
 #include "app/actions.h"
 #include "app/step_scheduler.h"
+#include "app/window_files.h"
 #include "app/window_host.h"
 #include "app/window_shell.h"
 #include "frames/files.h"
@@ -51,20 +52,16 @@ bool SnapshotUi::saveSnapshot(const QString& path, QString& error) const {
 }
 
 bool SnapshotUi::loadSnapshot(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    std::string bytes;
+    QString why;
+    if (!ReadRegularFile(path, kMaxSnapshotBytes, bytes, why)) {
+        error = QStringLiteral("cannot read %1: %2").arg(path, why);
         return false;
     }
     Snapshot snapshot;
-    std::string why;
-    if (!ParseSnapshot(bytes.toStdString(), path.toStdString(), snapshot, why)) {
-        error = QString::fromStdString(why);
+    std::string wrong;
+    if (!ParseSnapshot(bytes, path.toStdString(), snapshot, wrong)) {
+        error = QString::fromStdString(wrong);
         return false;
     }
     apply(snapshot);

@@ -1,24 +1,32 @@
 // Every file the window writes (PNG pictures, the screenshot, GIFs, session
 // recordings, snapshots) is written whole: a link is followed and stays, a
 // FIFO is written in place, and a failure keeps the old file and is said.
+// What the window reads is a regular file of a sane size, or refused at once.
 // All of it in a scratch folder.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "app/demo_mode.h"
 #include "app/pictures.h"
 #include "app/scenario_player_ui.h"
 #include "app/session_recorder.h"
@@ -80,6 +88,8 @@ private slots:
     void aFailureKeepsTheOldFile_data() { writers(); }
     void aFailureKeepsTheOldFile();
     void aRecordingThatCannotBeWrittenIsShown();
+    void whatIsNotAFileIsRefusedAtOnce_data();
+    void whatIsNotAFileIsRefusedAtOnce();
 
 private:
     // Each writer the window has, as the window calls it: "" when written,
@@ -94,6 +104,7 @@ private:
 };
 
 Q_DECLARE_METATYPE(std::function<QString(FilesTest&, const QString&)>)
+Q_DECLARE_METATYPE(std::function<bool(const QString&)>)
 
 void FilesTest::init() {
     dir = std::make_unique<QTemporaryDir>();
@@ -242,6 +253,98 @@ void FilesTest::aRecordingThatCannotBeWrittenIsShown() {
         shown = shown || (box->isVisible() && box->text() == fx.form->message());
     QVERIFY(shown);
     QVERIFY(ReadAll(partial).contains("\nkey right\n"));
+}
+
+// Each way the window reads a file, on each kind of file it must not read:
+// refused at once, naming the file and what it is, never waiting on it.
+void FilesTest::whatIsNotAFileIsRefusedAtOnce_data() {
+    using Make = std::function<bool(const QString&)>;
+    QTest::addColumn<Writer>("read");  // what the user is shown
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<QString>("said");
+    const struct {
+        const char* name;
+        Writer read;
+    } readers[] = {
+        {"Load snapshot",
+         [](FilesTest& t, const QString& p) {
+             QString error;
+             return t.fx.features.snapshots->loadSnapshot(p, error) ? QString() : error;
+         }},
+        {"Open scenario",
+         [](FilesTest& t, const QString& p) {
+             ScenarioPlayerUi& ui = *t.fx.features.player;
+             return ui.open(p) ? QString() : ui.results()->messages()->toPlainText();
+         }},
+        {"demo",
+         [](FilesTest& t, const QString& p) {
+             return t.fx.features.demo->start(p, false)
+                        ? QString()
+                        : t.fx.features.player->results()->messages()->toPlainText();
+         }},
+    };
+    const auto name = [](const QString& p) { return QFile::encodeName(p).toStdString(); };
+    const struct {
+        const char* name;
+        Make make;
+        const char* said;
+    } kinds[] = {
+        {"FIFO", [name](const QString& p) { return mkfifo(name(p).c_str(), 0600) == 0; },
+         "it is a FIFO, not a file"},
+        {"character device",
+         [name](const QString& p) {
+             return mknod(name(p).c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+         },
+         "it is a character device, not a file"},
+        {"link to a FIFO",
+         [name](const QString& p) {
+             const QString fifo = p + QStringLiteral(".fifo");
+             return mkfifo(name(fifo).c_str(), 0600) == 0 && QFile::link(fifo, p);
+         },
+         "it is a FIFO, not a file"},
+        {"huge file",
+         [](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.resize((qint64{16} << 20) + 1);
+         },
+         "it is too large (16.0 MiB"},
+    };
+    for (const auto& reader : readers)
+        for (const auto& kind : kinds)
+            QTest::addRow("%s on a %s", reader.name, kind.name)
+                << reader.read << kind.make << QString::fromLatin1(kind.said);
+}
+
+void FilesTest::whatIsNotAFileIsRefusedAtOnce() {
+    QFETCH(Writer, read);
+    QFETCH(std::function<bool(const QString&)>, make);
+    QFETCH(QString, said);
+    const QString special = path("flight.qtr");
+    QVERIFY(make(special));
+    // A reader stuck on the FIFO is let go after a while, so a window that
+    // waits fails here instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+        const std::string fifo =
+            QFile::encodeName(QFileInfo(special).canonicalFilePath()).toStdString();
+        for (int i = 0; i < 60 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                ::close(fd);
+                return;
+            }
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const QString shown = read(*this, special);
+    const qint64 tookMs = clock.elapsed();
+    done = true;
+    release.join();
+    QVERIFY2(shown.contains(special) && shown.contains(said), qPrintable(shown));
+    QVERIFY2(tookMs < 1000, qPrintable(QString::number(tookMs)));
+    // The window goes on as it was.
+    QCOMPARE(seq.power, Power::Running);
 }
 
 QTEST_MAIN(FilesTest)

@@ -1,7 +1,10 @@
 // The window program's command line, checked as a user meets it: the parser
 // itself, and the qtr5 program run with bad values, without a display and
 // with a screenshot it cannot write.
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,6 +61,7 @@ private slots:
     void theProgramRefusesBadValuesBeforeAnyWindow();
     void withoutADisplayItSaysHowToRun();
     void aScreenshotThatCannotBeWrittenFails();
+    void aScenarioThatIsAFifoIsRefusedAtOnce();
     void quitAfterPrintsThePassesItRan();
     void aPlayedScenarioEndsWithTheRunnersStatus();
     void aDemoPlaysRoundAfterRound();
@@ -305,6 +309,22 @@ void ProgramTest::aScreenshotThatCannotBeWrittenFails() {
     r = RunProgram({QStringLiteral("--quit-after=50"), QStringLiteral("--screenshot"), good});
     QCOMPARE(r.status, 0);
     QVERIFY2(QImage(good).width() > 100, qPrintable(r.err));
+}
+
+// Nothing ever writes to it: read, it would hold the window for good.
+void ProgramTest::aScenarioThatIsAFifoIsRefusedAtOnce() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("flight.qtr"));
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome r = RunProgram({QStringLiteral("--play"), fifo, QStringLiteral("--exit")});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(
+        r.err.contains(QStringLiteral("qtr5: cannot read %1: it is a FIFO, not a file").arg(fifo)),
+        qPrintable(r.err));
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void ProgramTest::quitAfterPrintsThePassesItRan() {
