@@ -188,6 +188,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
     results_->addActions({OpenAction, PauseAction, StopAction, RecordAction});
     results_->setAttribute(Qt::WA_ShowWithoutActivating);
     connect(recorder_, &SessionRecorder::recordingChanged, this, &ScenarioPlayerUi::updateControls);
+    connect(recorder_, &SessionRecorder::problemChanged, this, &ScenarioPlayerUi::updateControls);
 
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
@@ -432,9 +433,13 @@ void ScenarioPlayerUi::updateControls() {
     RecordAction->setChecked(recording);
     RecordAction->setText(recording ? QStringLiteral("Stop recording")
                                     : QStringLiteral("Record session…"));
-    RecordLabel->setText(
-        recording ? QStringLiteral("Recording %1").arg(QFileInfo(recorder_->target()).fileName())
-                  : QString());
+    const QString name = QFileInfo(recorder_->target()).fileName();
+    const bool behind = !recorder_->problem().isEmpty();
+    RecordLabel->setText(!recording ? QString()
+                         : behind
+                             ? QStringLiteral("Recording %1 in memory only: not on disk").arg(name)
+                             : QStringLiteral("Recording %1").arg(name));
+    RecordLabel->setToolTip(recorder_->problem());
     RecordLabel->setVisible(recording);
 }
 

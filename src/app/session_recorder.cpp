@@ -1,12 +1,16 @@
 #include "app/session_recorder.h"
 
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/step_scheduler.h"
 #include "app/window_host.h"
@@ -18,6 +22,7 @@
 
 namespace {
 constexpr int kFlushEveryMs = 1000;
+constexpr int kCaughtUpNoteMs = 5000;
 }  // namespace
 
 SessionRecorder::SessionRecorder(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
@@ -73,7 +78,8 @@ bool SessionRecorder::start(const QString& path, QString& error) {
     partialName_ = partial_->fileName();
     target_ = info.absoluteFilePath();
     recording_ = true;
-    partialFailed_ = false;
+    problem_.clear();
+    onDisk_ = 0;
     text_.clear();
     writer_ = RecordingWriter();
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -98,6 +104,10 @@ bool SessionRecorder::complete(QString& error) {
     write(writer_.Flush());
     flushTimer_->stop();
     recording_ = false;
+    if (!problem_.isEmpty()) {
+        problem_.clear();
+        if (!closing_) emit problemChanged();
+    }
     partial_->close();
     partial_.reset();
     std::string why;
@@ -119,13 +129,50 @@ void SessionRecorder::recordEvent(const std::string& command) {
 void SessionRecorder::write(const std::string& text) {
     if (!recording_ || text.empty()) return;
     text_ += text;
-    if (partialFailed_) return;
-    const auto size = static_cast<qint64>(text.size());
-    if (partial_->write(text.data(), size) == size && partial_->flush()) return;
-    partialFailed_ = true;
+    writePartial();
+}
+
+// Whole lines only stay in the partial file: a write cut short is taken back
+// to the last whole line and tried again with the next, so a replay of what
+// is left never reads a cut-off "step " as "step 1".
+void SessionRecorder::writePartial() {
+    if (!partial_) return;
+    const int fd = partial_->handle();
+    int code = 0;
+    while (onDisk_ < text_.size()) {
+        const ssize_t n = ::pwrite(fd, text_.data() + onDisk_, text_.size() - onDisk_,
+                                   static_cast<off_t>(onDisk_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            code = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        onDisk_ += static_cast<std::size_t>(n);
+    }
+    if (onDisk_ == text_.size()) {
+        if (!problem_.isEmpty()) {
+            problem_.clear();
+            if (closing_) return;
+            shell_.showMessage(QStringLiteral("The recording reaches %1 again").arg(partialName_),
+                               kCaughtUpNoteMs);
+            emit problemChanged();
+        }
+        return;
+    }
+    const std::size_t lastLine = onDisk_ == 0 ? std::string::npos : text_.rfind('\n', onDisk_ - 1);
+    const std::size_t whole = lastLine == std::string::npos ? 0 : lastLine + 1;
+    if (::ftruncate(fd, static_cast<off_t>(whole)) == 0) onDisk_ = whole;
+    const bool first = problem_.isEmpty();
+    problem_ = QStringLiteral(
+                   "cannot write %1: %2; the recording goes on in memory and is "
+                   "written whole when it stops")
+                   .arg(partialName_, QString::fromLocal8Bit(std::strerror(code)));
     if (closing_) return;
-    shell_.showError(QStringLiteral("Recording"),
-                     QStringLiteral("cannot write %1: %2; the recording goes on and is "
-                                    "written whole when it stops")
-                         .arg(partialName_, partial_->errorString()));
+    // One box a spell of failures; the status bar and the indicator say each.
+    if (first) {
+        shell_.showError(QStringLiteral("Recording"), problem_);
+        emit problemChanged();
+    } else {
+        shell_.showMessage(problem_, 0);
+    }
 }

@@ -33,21 +33,26 @@ public:
     // Writes the whole recording to its file as every file of the window is
     // written (an old file stays whole on failure) and removes the partial
     // one; false with the reason, and the partial file kept, when it cannot.
-    // A write to the partial file that fails is shown once; the recording
-    // goes on in memory.
+    // A write to the partial file that fails is shown at once (a box for the
+    // first of a spell, the status bar for each) and held in problem() until
+    // a later write succeeds; the recording goes on in memory.
     bool stop(QString& error);
     bool recording() const { return recording_; }
     QString target() const { return target_; }
     // The partial file while recording.
     QString partialPath() const;
+    // Why the partial file is behind the session, or "" while it keeps up.
+    QString problem() const { return problem_; }
 
 signals:
     void recordingChanged(bool recording);
+    void problemChanged();
 
 private:
     bool complete(QString& error);
     void recordEvent(const std::string& command);
     void write(const std::string& text);
+    void writePartial();
 
     WindowShell& shell_;
     WindowHost& host_;
@@ -55,8 +60,9 @@ private:
     bool recording_ = false;
     std::string text_;  // the whole recording so far; the file gets it at the end
     std::unique_ptr<QTemporaryFile> partial_;
-    bool partialFailed_ = false;  // said once; the recording goes on in memory
-    bool closing_ = false;        // the window goes: nothing more is shown in it
+    std::size_t onDisk_ = 0;  // the whole lines of text_ the partial file holds
+    QString problem_;         // why the partial file is behind, "" while it keeps up
+    bool closing_ = false;    // the window goes: nothing more is shown in it
     QString target_;
     QString partialName_;
     RecordingWriter writer_;

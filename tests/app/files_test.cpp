@@ -1,8 +1,9 @@
 // Every file the window writes (PNG pictures, the screenshot, GIFs, session
 // recordings, snapshots) is written whole: a link is followed and stays, a
-// FIFO is written in place, and a failure keeps the old file and is said.
-// What the window reads is a regular file of a sane size, or refused at once.
-// All of it in a scratch folder.
+// FIFO is written in place, and a failure keeps the old file and is said. A
+// recording that falls behind says so at once and keeps whole lines. What the
+// window reads is a regular file of a sane size, or refused at once. All of
+// it in a scratch folder.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -88,6 +89,8 @@ private slots:
     void aFailureKeepsTheOldFile_data() { writers(); }
     void aFailureKeepsTheOldFile();
     void aRecordingThatCannotBeWrittenIsShown();
+    void aRecordingFallingBehindIsShownAtOnce_data();
+    void aRecordingFallingBehindIsShownAtOnce();
     void whatIsNotAFileIsRefusedAtOnce_data();
     void whatIsNotAFileIsRefusedAtOnce();
 
@@ -253,6 +256,57 @@ void FilesTest::aRecordingThatCannotBeWrittenIsShown() {
         shown = shown || (box->isVisible() && box->text() == fx.form->message());
     QVERIFY(shown);
     QVERIFY(ReadAll(partial).contains("\nkey right\n"));
+}
+
+// The partial file falls behind part-way through a line: the user hears it at
+// once, the indicator stops saying all is well, the file keeps only whole
+// lines, and it catches up once there is room again.
+void FilesTest::aRecordingFallingBehindIsShownAtOnce_data() {
+    QTest::addColumn<int>("room");  // bytes the partial file may still grow
+    QTest::newRow("none") << 0;
+    QTest::newRow("a cut-off step line") << 5;  // "step " and no count
+    QTest::newRow("a step line and part of the key") << 9;
+}
+
+void FilesTest::aRecordingFallingBehindIsShownAtOnce() {
+    QFETCH(int, room);
+    const QString target = path("session.qtr");
+    SessionRecorder& recorder = *fx.features.recorder;
+    // Only the steps the test makes: no timer adds its own to the lines.
+    fx.scheduler().hold(true);
+    QString error;
+    QVERIFY2(recorder.start(target, error), qPrintable(error));
+    fx.steps(3);
+    fx.click(fx.form->Image6);
+    fx.steps(3);
+    const QString partial = recorder.partialPath();
+    const QByteArray before = ReadAll(partial);
+    QVERIFY(before.endsWith("key right\n"));
+    {
+        const SizeLimit full(static_cast<rlim_t>(before.size() + room));
+        QVERIFY(full.ok());
+        fx.click(fx.form->Image6);  // "step 3", "key right": more than the room
+    }
+    // Of what fitted, the whole lines.
+    const QByteArray next("step 3\nkey right\n");
+    QCOMPARE(ReadAll(partial), before + next.left(next.left(room).lastIndexOf('\n') + 1));
+    QVERIFY2(fx.form->message().contains(partial), qPrintable(fx.form->message()));
+    bool boxShown = false;
+    for (const QMessageBox* box : fx.form->findChildren<QMessageBox*>(QStringLiteral("ErrorBox")))
+        boxShown = boxShown || (box->isVisible() && box->text().contains(partial));
+    QVERIFY(boxShown);
+    const QLabel* indicator = fx.features.player->RecordLabel;
+    QVERIFY2(indicator->text().contains(QStringLiteral("not on disk")),
+             qPrintable(indicator->text()));
+
+    // Room again: what was held back reaches the file, and all is well again.
+    fx.steps(2);
+    fx.click(fx.form->Image6);
+    QCOMPARE(ReadAll(partial), before + "step 3\nkey right\nstep 2\nkey right\n");
+    QCOMPARE(indicator->text(), QStringLiteral("Recording session.qtr"));
+    QVERIFY2(fx.form->message().contains(QStringLiteral("again")), qPrintable(fx.form->message()));
+    QVERIFY2(recorder.stop(error), qPrintable(error));
+    QCOMPARE(ReadAll(target), before + "step 3\nkey right\nstep 2\nkey right\n");
 }
 
 // Each way the window reads a file, on each kind of file it must not read:
