@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -30,6 +32,8 @@
 #include "app/window_host.h"
 #include "app/window_shell.h"
 #include "core/sequence.h"
+#include "scenario/fly_commands.h"
+#include "scenario/snapshot.h"
 
 namespace {
 constexpr int kFrameMs = 10;     // how often real time is turned into play
@@ -54,10 +58,12 @@ QString DroppedScenario(const QMimeData* data) {
 
 bool WindowScenarioFiles::Read(const std::string& path, std::string& bytes, std::string& why) {
     QString reason;
-    if (ReadRegularFile(QString::fromStdString(path), kMaxScenarioBytes, bytes, reason))
-        return true;
-    why = reason.toStdString();
-    return false;
+    if (!ReadRegularFile(QString::fromStdString(path), kMaxScenarioBytes, bytes, reason)) {
+        why = reason.toStdString();
+        return false;
+    }
+    if (onRead) onRead(bytes);
+    return true;
 }
 
 // ---- The results pane.
@@ -196,6 +202,15 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
 
     // The user's hand while a scenario plays or waits takes over.
     connect(&host, &WindowHost::hand, this, &ScenarioPlayerUi::takeOver);
+    // The scenario's clock, followed as it goes.
+    connect(&host, &WindowHost::powerPressed, this, [this](bool on) {
+        if (on && player_ && scheduler_.held()) {
+            schedule_.nowUs = player_->NowUs();
+            schedule_.StartSteps();
+        }
+    });
+    connect(&scheduler, &StepScheduler::stepRan, this, &ScenarioPlayerUi::followStep);
+    files_.onRead = [this](const std::string& bytes) { followRead(bytes); };
 
     window->setAcceptDrops(true);
     window->installEventFilter(this);
@@ -247,8 +262,10 @@ bool ScenarioPlayerUi::open(const QString& path) {
     QString error;
     if (!recorder_->stop(error)) shell_.showError(QStringLiteral("Recording"), error);
     timer_->stop();
-    if (state_ == State::Playing || state_ == State::Paused) scheduler_.hold(false);
+    if (state_ == State::Playing || state_ == State::Paused) releaseTimers();
     player_.reset();
+    schedule_ = SimClock();
+    lines_.clear();
     scenario_ = path;
     results_->clear(path);
     failuresShown_ = 0;
@@ -271,6 +288,8 @@ bool ScenarioPlayerUi::open(const QString& path) {
         emit finished(exitStatus_);
         return false;
     }
+    std::istringstream text(source.text);
+    for (std::string line; std::getline(text, line);) lines_.push_back(line);
     player_ = std::make_unique<ScenarioPlayer>(host_, runOptions_, std::cout, messages_);
     if (!player_->Load({source})) {
         // Nothing ran: the window stays as it was.
@@ -283,7 +302,7 @@ bool ScenarioPlayerUi::open(const QString& path) {
         return false;
     }
     host_.resetToStart();
-    scheduler_.hold(true);
+    scheduler_.hold(true, [this] { return clock(); });
     state_ = State::Playing;
     startTimer();
     updateControls();
@@ -313,7 +332,7 @@ void ScenarioPlayerUi::stop() {
     if (state_ != State::Playing && state_ != State::Paused) return;
     timer_->stop();
     state_ = State::Stopped;
-    scheduler_.hold(false);
+    releaseTimers();
     updateControls();
 }
 
@@ -371,13 +390,75 @@ void ScenarioPlayerUi::afterAdvance() {
         state_ = State::Finished;
         exitStatus_ = player_->Status();
         // The window is the user's again, from where the scenario left it.
-        scheduler_.hold(false);
+        releaseTimers();
         if (!quiet_) results_->showBesideForm();
         updateControls();
         emit finished(player_->Status());
         return;
     }
     updateControls();
+}
+
+// The window's timers go on from the scenario's time, so that the window's
+// clock runs on from where the scenario's stood.
+void ScenarioPlayerUi::releaseTimers() {
+    const SimClock at = clock();
+    scheduler_.hold(false);
+    scheduler_.restoreClock(at);
+}
+
+SimClock ScenarioPlayerUi::clock() const {
+    SimClock c = schedule_;
+    if (player_) c.nowUs = player_->NowUs();
+    // A run notices OFF at its next event; the clock says it now.
+    if (seq.power == Power::Off) c.stepsActive = false;
+    return c;
+}
+
+// The words of the line in progress, its comment left off.
+std::string ScenarioPlayerUi::lineInProgress() const {
+    if (!player_) return {};
+    const int number = player_->LineNumber();
+    if (number < 1 || static_cast<std::size_t>(number) > lines_.size()) return {};
+    const std::string& line = lines_[static_cast<std::size_t>(number) - 1];
+    return line.substr(0, line.find('#'));
+}
+
+// A step the scenario's time brought (run, fly) moves the schedule on as
+// the player's does; one a `step` or `pass` line asked for leaves it. The
+// next steps come at the pace of the line in progress.
+void ScenarioPlayerUi::followStep() {
+    if (!player_ || !scheduler_.held()) return;
+    const int64_t at = player_->NowUs();
+    if (!schedule_.stepsActive || at < schedule_.NextStepUs()) return;
+    std::istringstream in(lineInProgress());
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    int64_t pace = kDefaultPace;
+    std::vector<std::string> timing;
+    if (!words.empty() && words[0] == "run") {
+        timing.assign(words.begin() + 1, words.end());
+    } else if (!words.empty() && words[0] == "fly") {
+        FlyRequest fly;
+        std::string ignored;
+        if (ParseFly({words.begin() + 1, words.end()}, fly, ignored)) timing = fly.timing;
+    } else {
+        return;
+    }
+    if (timing.size() >= 2) pace = std::clamp<int64_t>(std::atoll(timing[1].c_str()), 1, kMaxPace);
+    schedule_.nowUs = at;
+    schedule_.Stepped(at, seq.power == Power::Splash ? kSplashRate : pace);
+}
+
+// A `load state` line takes the clock of the snapshot it loads.
+void ScenarioPlayerUi::followRead(const std::string& bytes) {
+    std::istringstream in(lineInProgress());
+    std::string command;
+    in >> command;
+    if (command != "load") return;
+    Snapshot snapshot;
+    std::string ignored;
+    if (ParseSnapshot(bytes, "", snapshot, ignored)) schedule_ = snapshot.clock;
 }
 
 QString ScenarioPlayerUi::progressText() const {

@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <sstream>
 
 #include "frames/disk_files.h"
+#include "scenario/clock.h"
 #include "scenario/script.h"
 
 class QAction;
@@ -52,6 +54,8 @@ private:
 class WindowScenarioFiles : public DiskFiles {
 public:
     bool Read(const std::string& path, std::string& bytes, std::string& why) override;
+    // Hears every file read, with its bytes.
+    std::function<void(const std::string& bytes)> onRead;
 };
 
 class ScenarioPlayerUi : public QObject {
@@ -92,6 +96,10 @@ public:
     SessionRecorder* recorder() const { return recorder_; }
     // What the status bar shows: line and simulated time, or the outcome.
     QString progressText() const;
+    // The scenario's simulated clock, as a `save state` at this point of the
+    // scenario would hold it: what a snapshot of the window keeps while a
+    // scenario plays.
+    SimClock clock() const;
 
     QAction* OpenAction;
     QAction* PauseAction;  // pause and resume
@@ -117,6 +125,10 @@ private:
     void toggleRecording();
     void chooseAndOpen();
     void startTimer();
+    void releaseTimers();
+    void followStep();
+    void followRead(const std::string& bytes);
+    std::string lineInProgress() const;
 
     WindowShell& shell_;
     // The window whose drops it takes, kept apart from the shell: its event
@@ -128,6 +140,10 @@ private:
     RunOptions runOptions_;
     std::ostringstream messages_;  // the player's messages, passed on as they come
     std::unique_ptr<ScenarioPlayer> player_;
+    std::vector<std::string> lines_;  // the scenario's text, a line each
+    // The player's step schedule, followed from the steps it makes and the
+    // lines that make them: it keeps its own to itself.
+    SimClock schedule_;
     std::size_t failuresShown_ = 0;
     State state_ = State::Idle;
     int exitStatus_ = 0;

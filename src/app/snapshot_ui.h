@@ -4,7 +4,8 @@
 // A window snapshot holds the instrument, the run's progress and hook counts,
 // the sliders, labels, boxes, lamp and the count of communication lines, and
 // the window's clock: timer ticks since the window opened, the time since
-// the last tick and the time to the next step. Loading restores all of that
+// the last tick and the time to the next step; while a scenario plays, the
+// scenario's clock, so the runner goes on as the scenario does. Loading restores all of that
 // but the pace (the window keeps its own) and the pane's text (your notes
 // stay; only its line count is taken). While a scenario holds the timers,
 // loading leaves them held: the scenario goes on from the loaded run.

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "app/pace.h"
 #include "app/window_host.h"
@@ -63,8 +64,9 @@ void StepScheduler::tick() {
     emit ticked();
 }
 
-void StepScheduler::hold(bool held) {
+void StepScheduler::hold(bool held, std::function<SimClock()> clock) {
     held_ = held;
+    heldClock_ = held ? std::move(clock) : nullptr;
     if (held) {
         tickTimer_->stop();
         stepTimer_->stop();
@@ -158,6 +160,7 @@ void StepScheduler::resetCounts() {
 }
 
 SimClock StepScheduler::clock() const {
+    if (held_ && heldClock_) return heldClock_();
     SimClock c;
     // Held, the window's time moves only with the scenario's ticks.
     const int64_t real = held_ ? 0 : sinceTick_.nsecsElapsed() / 1000;

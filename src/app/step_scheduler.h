@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <cstdint>
+#include <functional>
 
 #include "scenario/clock.h"
 
@@ -31,9 +32,10 @@ public:
     double passRate() const;
 
     // While held, neither timer runs: a scenario delivers ticks and steps
-    // itself. Released, both go on from the window's clock, the steps at the
-    // pace if the instrument is on.
-    void hold(bool held);
+    // itself, and `clock`, when given, says where the scenario's time stands:
+    // clock() gives it, as the window's, while held. Released, both timers go
+    // on from the window's clock, the steps at the pace if the instrument is on.
+    void hold(bool held, std::function<SimClock()> clock = {});
     bool held() const { return held_; }
 
     // One tick of the instrument's time base, counted on the window's clock.
@@ -52,7 +54,8 @@ public:
     void resetCounts();
 
     // The window's clock now: ticks since the window opened, the time since
-    // the last one (real time, unless held), and the step schedule.
+    // the last one (real time), and the step schedule; while held, the
+    // clock of whoever holds it.
     SimClock clock() const;
     // Ticks go on from `clock`, the next tick and step as far off as they
     // were (a step at most one interval of the window's pace). While held
@@ -81,6 +84,8 @@ private:
     QTimer* rateTimer_;
     int pace_;
     bool held_ = false;
+    // The holder's time, while held.
+    std::function<SimClock()> heldClock_;
     int64_t ticks_ = 0;          // ticks since the window opened
     int64_t tickOffsetUs_ = 0;   // a loaded clock's time past its last tick
     QElapsedTimer sinceTick_;    // real time since the last tick, or the load

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "../hashing_host.h"
 #include "app/pace.h"
 #include "app/scenario_player_ui.h"
 #include "app/snapshot_ui.h"
@@ -75,6 +76,8 @@ private slots:
     void loadingResumesInTheLoadedPowerState_data();
     void loadingResumesInTheLoadedPowerState();
     void theClockKeepsItsPhase();
+    void aSnapshotSavedWhilePlayingGoesOnInTheRunner_data();
+    void aSnapshotSavedWhilePlayingGoesOnInTheRunner();
     void aScenarioKeepsTheTimersThroughALoad_data();
     void aScenarioKeepsTheTimersThroughALoad();
     void aBadFileChangesNothing_data();
@@ -294,6 +297,61 @@ void SnapshotTest::theClockKeepsItsPhase() {
     // After the first tick, ticks come every 100 ms again and count on.
     QTRY_COMPARE_WITH_TIMEOUT(f.scheduler().tickTimer()->interval(), 100, 10000);
     QVERIFY(ui().clock().nowUs >= 3400000);
+}
+
+// Saved while a scenario plays, the snapshot holds the scenario's clock: the
+// runner, given the rest of the scenario, goes on to the frames the window
+// goes on to, also where steps and ticks fall on one instant.
+void SnapshotTest::aSnapshotSavedWhilePlayingGoesOnInTheRunner_data() {
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<int>("saveAtMs");
+    QTest::addColumn<QByteArray>("rest");  // the scenario from there, for the runner
+    QTest::newRow("in the splash")
+        << QByteArray("on\nrun 5s\n") << 1234 << QByteArray("run 3766ms\n");
+    QTest::newRow("passes at the usual pace")
+        << QByteArray("on\nrun 8s\n") << 5555 << QByteArray("run 2445ms\n");
+    QTest::newRow("a pace that does not divide a second")
+        << QByteArray("on\nrun 9s 3\n") << 6100 << QByteArray("run 2900ms 3\n");
+    QTest::newRow("a second run at another pace")
+        << QByteArray("on\nrun 4s\nrun 6s 7\n") << 6500 << QByteArray("run 3500ms 7\n");
+    QTest::newRow("steps asked for between runs")
+        << QByteArray("on\nrun 4s\nstep 5\nrun 3s 30\n") << 5500 << QByteArray("run 1500ms 30\n");
+    QTest::newRow("a fly") << QByteArray("on\nrun 4s\nfly altitude 900m over 2s 20\nrun 2s 20\n")
+                           << 6500 << QByteArray("run 1500ms 20\n");
+}
+
+void SnapshotTest::aSnapshotSavedWhilePlayingGoesOnInTheRunner() {
+    QFETCH(QByteArray, scenario);
+    QFETCH(int, saveAtMs);
+    QFETCH(QByteArray, rest);
+    WriteAll(file("flight.qtr"), scenario);
+    ScenarioPlayerUi& player = *fx.features.player;
+    QVERIFY(player.open(file("flight.qtr")));
+    player.playFor(saveAtMs);
+    QCOMPARE(player.player()->NowUs(), int64_t{saveAtMs} * 1000);
+    save("playing.json");
+    const Json saved = Json::parse(ReadAll(file("playing.json")).toStdString(), nullptr, false);
+    QVERIFY(saved.is_object());
+    QVERIFY(seq.power != Power::Off);
+    QVERIFY(saved["clock"]["stepsActive"].get<bool>());
+
+    std::vector<uint64_t> window;
+    connect(&fx.host(), &WindowHost::framePresented, this,
+            [&window] { window.push_back(FrameHash()); });
+    player.playFor(24 * 3600 * 1000);
+    QCOMPARE(player.state(), ScenarioPlayerUi::State::Finished);
+    QCOMPARE(player.status(), kExitPassed);
+    const std::string windowState = StateJson(fx.host());
+    disconnect(&fx.host(), &WindowHost::framePresented, this, nullptr);
+
+    const std::string runner =
+        "load state " + file("playing.json").toStdString() + "\n" + rest.toStdString();
+    const Played replay = PlayHeadless({"rest.qtr", "", runner}, 0, 0, &fx.host());
+    QVERIFY2(replay.status == kExitPassed, replay.err.c_str());
+    QVERIFY(!window.empty());
+    QCOMPARE(replay.frames.size(), window.size());
+    QVERIFY(replay.frames == window);
+    QCOMPARE(QString::fromStdString(replay.state), QString::fromStdString(windowState));
 }
 
 void SnapshotTest::aScenarioKeepsTheTimersThroughALoad_data() {
