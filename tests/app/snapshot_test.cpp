@@ -305,25 +305,42 @@ void SnapshotTest::theClockKeepsItsPhase() {
 void SnapshotTest::aSnapshotSavedWhilePlayingGoesOnInTheRunner_data() {
     QTest::addColumn<QByteArray>("scenario");
     QTest::addColumn<int>("saveAtMs");
-    QTest::addColumn<QByteArray>("rest");  // the scenario from there, for the runner
-    QTest::newRow("in the splash")
-        << QByteArray("on\nrun 5s\n") << 1234 << QByteArray("run 3766ms\n");
+    QTest::addColumn<QByteArray>("upTo");  // the scenario to there, for the runner
+    QTest::addColumn<QByteArray>("rest");  // and from there
+    QTest::newRow("in the splash") << QByteArray("on\nrun 5s\n") << 1234
+                                   << QByteArray("on\nrun 1234ms\n") << QByteArray("run 3766ms\n");
     QTest::newRow("passes at the usual pace")
-        << QByteArray("on\nrun 8s\n") << 5555 << QByteArray("run 2445ms\n");
+        << QByteArray("on\nrun 8s\n") << 5555 << QByteArray("on\nrun 5555ms\n")
+        << QByteArray("run 2445ms\n");
     QTest::newRow("a pace that does not divide a second")
-        << QByteArray("on\nrun 9s 3\n") << 6100 << QByteArray("run 2900ms 3\n");
+        << QByteArray("on\nrun 9s 3\n") << 6100 << QByteArray("on\nrun 6100ms 3\n")
+        << QByteArray("run 2900ms 3\n");
     QTest::newRow("a second run at another pace")
-        << QByteArray("on\nrun 4s\nrun 6s 7\n") << 6500 << QByteArray("run 3500ms 7\n");
+        << QByteArray("on\nrun 4s\nrun 6s 7\n") << 6500 << QByteArray("on\nrun 4s\nrun 2500ms 7\n")
+        << QByteArray("run 3500ms 7\n");
     QTest::newRow("steps asked for between runs")
-        << QByteArray("on\nrun 4s\nstep 5\nrun 3s 30\n") << 5500 << QByteArray("run 1500ms 30\n");
-    QTest::newRow("a fly") << QByteArray("on\nrun 4s\nfly altitude 900m over 2s 20\nrun 2s 20\n")
-                           << 6500 << QByteArray("run 1500ms 20\n");
+        << QByteArray("on\nrun 4s\nstep 5\nrun 3s 30\n") << 5500
+        << QByteArray("on\nrun 4s\nstep 5\nrun 1500ms 30\n") << QByteArray("run 1500ms 30\n");
+    QTest::newRow("a fly at its own pace")
+        << QByteArray("on\nrun 4s\nfly altitude 900m over 2s 7\nrun 2s 7\n") << 6500
+        << QByteArray("on\nrun 4s\nfly altitude 900m over 2s 7\nrun 500ms 7\n")
+        << QByteArray("run 1500ms 7\n");
+    QTest::newRow("after a load state line")
+        << QByteArray("on\nrun 3s\nsave state mid.json\nrun 1s 7\nload state mid.json\nrun 3s\n")
+        << 4500
+        << QByteArray(
+               "on\nrun 3s\nsave state mid.json\nrun 1s 7\nload state mid.json\nrun 1500ms\n")
+        << QByteArray("run 1500ms\n");
 }
 
 void SnapshotTest::aSnapshotSavedWhilePlayingGoesOnInTheRunner() {
     QFETCH(QByteArray, scenario);
     QFETCH(int, saveAtMs);
+    QFETCH(QByteArray, upTo);
     QFETCH(QByteArray, rest);
+    // The scenario's own state file, where both runs find it.
+    for (QByteArray* text : {&scenario, &upTo})
+        text->replace("mid.json", QFile::encodeName(file("mid.json")));
     WriteAll(file("flight.qtr"), scenario);
     ScenarioPlayerUi& player = *fx.features.player;
     QVERIFY(player.open(file("flight.qtr")));
@@ -352,6 +369,15 @@ void SnapshotTest::aSnapshotSavedWhilePlayingGoesOnInTheRunner() {
     QCOMPARE(replay.frames.size(), window.size());
     QVERIFY(replay.frames == window);
     QCOMPARE(QString::fromStdString(replay.state), QString::fromStdString(windowState));
+
+    // The clock itself is the runner's to the microsecond, where the steps
+    // fall and how they are counted.
+    const std::string cut = upTo.toStdString() + "save state " + file("runner.json").toStdString();
+    QCOMPARE(PlayHeadless({"cut.qtr", "", cut}, 0, 0, &fx.host()).status, kExitPassed);
+    const Json headless = Json::parse(ReadAll(file("runner.json")).toStdString(), nullptr, false);
+    QVERIFY(headless.is_object());
+    QCOMPARE(QString::fromStdString(saved["clock"].dump()),
+             QString::fromStdString(headless["clock"].dump()));
 }
 
 void SnapshotTest::aScenarioKeepsTheTimersThroughALoad_data() {
