@@ -107,7 +107,9 @@ private:
 };
 
 Q_DECLARE_METATYPE(std::function<QString(FilesTest&, const QString&)>)
-Q_DECLARE_METATYPE(std::function<bool(const QString&)>)
+// Makes the file a reader is given; false when it cannot.
+using MakeFile = std::function<bool(const QString&)>;
+Q_DECLARE_METATYPE(MakeFile)
 
 void FilesTest::init() {
     dir = std::make_unique<QTemporaryDir>();
@@ -312,9 +314,8 @@ void FilesTest::aRecordingFallingBehindIsShownAtOnce() {
 // Each way the window reads a file, on each kind of file it must not read:
 // refused at once, naming the file and what it is, never waiting on it.
 void FilesTest::whatIsNotAFileIsRefusedAtOnce_data() {
-    using Make = std::function<bool(const QString&)>;
     QTest::addColumn<Writer>("read");  // what the user is shown
-    QTest::addColumn<Make>("make");
+    QTest::addColumn<MakeFile>("make");
     QTest::addColumn<QString>("said");
     const struct {
         const char* name;
@@ -340,7 +341,7 @@ void FilesTest::whatIsNotAFileIsRefusedAtOnce_data() {
     const auto name = [](const QString& p) { return QFile::encodeName(p).toStdString(); };
     const struct {
         const char* name;
-        Make make;
+        MakeFile make;
         const char* said;
     } kinds[] = {
         {"FIFO", [name](const QString& p) { return mkfifo(name(p).c_str(), 0600) == 0; },
@@ -371,7 +372,7 @@ void FilesTest::whatIsNotAFileIsRefusedAtOnce_data() {
 
 void FilesTest::whatIsNotAFileIsRefusedAtOnce() {
     QFETCH(Writer, read);
-    QFETCH(std::function<bool(const QString&)>, make);
+    QFETCH(MakeFile, make);
     QFETCH(QString, said);
     const QString special = path("flight.qtr");
     QVERIFY(make(special));
