@@ -374,14 +374,14 @@ void FilesTest::whatIsNotAFileIsRefusedAtOnce() {
     QFETCH(Writer, read);
     QFETCH(MakeFile, make);
     QFETCH(QString, said);
-    const QString special = path("flight.qtr");
-    QVERIFY(make(special));
+    const QString notAFile = path("flight.qtr");
+    QVERIFY(make(notAFile));
     // A reader stuck on the FIFO is let go after a while, so a window that
     // waits fails here instead of hanging.
     std::atomic<bool> done{false};
     std::thread release([&] {
         const std::string fifo =
-            QFile::encodeName(QFileInfo(special).canonicalFilePath()).toStdString();
+            QFile::encodeName(QFileInfo(notAFile).canonicalFilePath()).toStdString();
         for (int i = 0; i < 60 && !done; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
@@ -392,11 +392,11 @@ void FilesTest::whatIsNotAFileIsRefusedAtOnce() {
     });
     QElapsedTimer clock;
     clock.start();
-    const QString shown = read(*this, special);
+    const QString shown = read(*this, notAFile);
     const qint64 tookMs = clock.elapsed();
     done = true;
     release.join();
-    QVERIFY2(shown.contains(special) && shown.contains(said), qPrintable(shown));
+    QVERIFY2(shown.contains(notAFile) && shown.contains(said), qPrintable(shown));
     QVERIFY2(tookMs < 1000, qPrintable(QString::number(tookMs)));
     // The window goes on as it was.
     QCOMPARE(seq.power, Power::Running);
