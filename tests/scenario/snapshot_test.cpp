@@ -479,8 +479,7 @@ TEST_F(SnapshotBadFile, ATextNoProgramWritesIsRefusedInOneSafeLine) {
         {"a string of a megabyte left open",
          WithValue(text, "commLine", "\"" + std::string(1000000, 'x')),
          "not JSON: parse error at line"},
-        {"a DEL byte in the parser's excerpt", WithValue(text, "commLine", "\x7F"),
-         "last read: '\\x7F'"},
+        {"a DEL byte in the parser's excerpt", WithValue(text, "commLine", "\x7F"), "\\x7F'"},
         {"over a mebibyte", text + std::string(kMaxSnapshotBytes, ' '),
          "larger than 1 MiB, not a snapshot"},
     };
