@@ -683,7 +683,8 @@ bool SnapshotText(const Snapshot& s, std::string& text, std::string& error) {
 bool ParseSnapshot(const std::string& text, const std::string& file, Snapshot& out,
                    std::string& error) {
     if (text.size() > kMaxSnapshotBytes) {
-        error = Message(file, "larger than 1 MiB, not a snapshot");
+        error = Message(file, "larger than " + std::to_string(kMaxSnapshotBytes >> 20) +
+                                  " MiB, not a snapshot");
         return false;
     }
     std::size_t line = 0, column = 0;
@@ -704,7 +705,7 @@ bool ParseSnapshot(const std::string& text, const std::string& file, Snapshot& o
         } catch (const json::exception& e) {
             // A number too large for a double, inside a value whose key is known.
             const std::string where = duplicates.Path();
-            error = Message(file, (where.empty() ? "not JSON" : "field " + where) + ": " +
+            error = Message(file, (where.empty() ? "not a snapshot" : "field " + where) + ": " +
                                       ParserSays(e.what()));
             return false;
         }
