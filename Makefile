@@ -1,7 +1,7 @@
 # One command each: `make test` builds and runs every test, in the plain, the
-# sanitizer, the clang and the optimised build, and fuzzes the scenario reader
-# for a minute; `make run` opens the simulator window; `make deb` makes the
-# Debian package.
+# sanitizer, the clang and the optimised build, and fuzzes the scenario and
+# the snapshot readers for a minute each; `make run` opens the simulator
+# window; `make deb` makes the Debian package.
 .PHONY: test test-dev test-asan test-clang test-release test-fuzz run build deps format bench pictures atlas icons deb
 
 deps:
@@ -40,16 +40,19 @@ icons: deps
 	cmake --preset dev
 	cmake --build --preset dev --target icons
 
-# A minute of the scenario reader under libFuzzer, seeded from the scenarios
-# and the runner cases; any finding stops it with a crash-* file in build/fuzz.
+# A minute of the scenario reader and a minute of the snapshot reader under
+# libFuzzer, seeded from the scenarios, the runner cases and saved snapshots;
+# any finding stops it with a crash-* file in build/fuzz.
 test-fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	rm -rf build/fuzz/corpus build/fuzz/seeds
-	mkdir -p build/fuzz/corpus build/fuzz/seeds
+	rm -rf build/fuzz/corpus build/fuzz/seeds build/fuzz/corpus-snapshot
+	mkdir -p build/fuzz/corpus build/fuzz/seeds build/fuzz/corpus-snapshot
 	cp scenarios/*.qtr tests/runner/*.qtr build/fuzz/seeds/
 	build/fuzz/fuzz/qtr5-fuzz-script -seed=1 -max_total_time=60 -max_len=4096 -timeout=10 \
 	    -artifact_prefix=build/fuzz/ build/fuzz/corpus build/fuzz/seeds
+	build/fuzz/fuzz/qtr5-fuzz-snapshot -seed=1 -max_total_time=60 -max_len=16384 -timeout=10 \
+	    -artifact_prefix=build/fuzz/ build/fuzz/corpus-snapshot fuzz/seeds/snapshot
 
 build: deps
 	cmake --preset dev

@@ -16,8 +16,9 @@ std::string Bytes(const std::vector<uint8_t>& png) { return {png.begin(), png.en
 
 }  // namespace
 
-bool DiskFiles::Read(const std::string& path, std::string& bytes, std::string& why) {
-    return ReadWholeFile(path, bytes, why);
+bool DiskFiles::ReadUpTo(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                         std::string& why) {
+    return ReadWholeFile(path, bytes, why, maxBytes);
 }
 
 bool DiskFiles::Write(const std::string& path, const std::string& bytes, bool makeDirs,

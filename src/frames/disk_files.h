@@ -6,7 +6,8 @@
 
 class DiskFiles : public ScenarioFiles {
 public:
-    bool Read(const std::string& path, std::string& bytes, std::string& why) override;
+    bool ReadUpTo(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                  std::string& why) override;
     bool Write(const std::string& path, const std::string& bytes, bool makeDirs,
                std::string& error) override;
     void Remove(const std::string& path) override;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -152,7 +153,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool make
     return ok;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error,
+                   std::size_t maxBytes) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         error = errno == ENOENT ? "no such file" : Reason(errno);
@@ -170,8 +172,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     }
     bytes.clear();
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (bytes.size() < maxBytes) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, maxBytes - bytes.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = Reason(errno);

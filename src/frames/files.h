@@ -2,6 +2,8 @@
 // goldens, the window's pictures, recordings and snapshots.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Writes a whole file or nothing: through a temporary file renamed into
@@ -12,6 +14,8 @@
 bool WriteWholeFile(const std::string& path, const std::string& bytes, bool makeDirs,
                     std::string& error);
 
-// The file's bytes; false with the reason ("no such file", ...) when it
-// cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+// The file's bytes, at most maxBytes of them (the first); false with the
+// reason ("no such file", ...) when it cannot be read. Reading stops there,
+// also on a FIFO or a device that never ends.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error,
+                   std::size_t maxBytes = SIZE_MAX);

@@ -23,7 +23,7 @@ namespace {
 
 class NoFilesHere : public ScenarioFiles {
 public:
-    bool Read(const std::string&, std::string&, std::string& why) override {
+    bool ReadUpTo(const std::string&, std::size_t, std::string&, std::string& why) override {
         why = "this host keeps no files";
         return false;
     }

@@ -18,7 +18,14 @@ public:
     virtual ~ScenarioFiles() = default;
 
     // The file's bytes; false with the reason alone ("no such file", ...).
-    virtual bool Read(const std::string& path, std::string& bytes, std::string& why) = 0;
+    bool Read(const std::string& path, std::string& bytes, std::string& why) {
+        return ReadUpTo(path, SIZE_MAX, bytes, why);
+    }
+    // Its first maxBytes bytes at most, all of a shorter file: a caller with
+    // a size limit asks for one byte more and so never holds a huge file, nor
+    // reads a FIFO or a device without end.
+    virtual bool ReadUpTo(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                          std::string& why) = 0;
     // The whole file or nothing, the old one kept whole on failure; with
     // makeDirs, missing folders first. False with a message naming the path.
     virtual bool Write(const std::string& path, const std::string& bytes, bool makeDirs,

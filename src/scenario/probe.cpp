@@ -237,6 +237,10 @@ std::string Escaped(const std::string& token, std::size_t limit, bool quoted) {
 
 std::string Excerpt(const std::string& token) { return Escaped(token, kExcerptLength, false); }
 
+std::string Excerpt(const std::string& token, std::size_t length) {
+    return Escaped(token, length, false);
+}
+
 bool ParseValue(const Probe& probe, const std::string& token, Value& value, std::string& error) {
     value = Value{};
     value.kind = probe.kind;

@@ -65,6 +65,8 @@ bool ParseInteger(const std::string& token, int64_t& value, bool* tooLarge = nul
 // byte-order mark named, so any line gives a one-line message.
 constexpr std::size_t kExcerptLength = 40;
 std::string Excerpt(const std::string& token);
+// The same with another length: SIZE_MAX shows all of it.
+std::string Excerpt(const std::string& token, std::size_t length);
 
 Value ReadProbe(const Probe& probe, const ScenarioHost& host);
 // Element `index` of an instrument field (0 for a scalar, text or screen).

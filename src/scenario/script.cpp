@@ -346,7 +346,8 @@ Outcome ActPass(Runner& r, const Line& line) {
         r.target =
             (seq.power == Power::Splash ? 0 : seq.passes) + static_cast<uint64_t>(line.count);
     r.started = true;
-    while (seq.power == Power::Splash || seq.passes < r.target) {
+    // !=, not <: one pass adds one, also where the count wraps past 2^64 - 1.
+    while (seq.power == Power::Splash || seq.passes != r.target) {
         if (!r.Spend()) return Outcome::Pending;
         if (!r.host.Step()) return r.Error(line, "the instrument is off");
     }
@@ -358,7 +359,14 @@ Outcome ActPass(Runner& r, const Line& line) {
 // `beforeStep`, when given, hears the time of each step first.
 Outcome AdvanceTime(Runner& r, const Line& line,
                     const std::function<void(int64_t atUs)>& beforeStep) {
-    if (!r.started) r.endUs = r.clock.nowUs + line.ms * 1000;
+    if (!r.started) {
+        // Beyond it a schedule no longer fits 64 bits, and no snapshot holds the clock.
+        if (line.ms * 1000 > kMaxClockUs - r.clock.nowUs)
+            return r.Error(line, "the simulated clock would pass its limit of " +
+                                     std::to_string(kMaxClockUs) + " us (285 years); it is at " +
+                                     std::to_string(r.clock.nowUs));
+        r.endUs = r.clock.nowUs + line.ms * 1000;
+    }
     r.started = true;
     const int64_t limitUs = std::min(r.endUs, r.untilUs);
     for (;;) {

@@ -11,6 +11,7 @@
 
 #include "core/fields.h"
 #include "fly/inverse.h"
+#include "scenario/probe.h"
 #include "screens/screens.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
-constexpr int64_t kCountMax = std::numeric_limits<int64_t>::max();
 constexpr std::size_t kQuoteLength = 40;
 
 // ---- The instrument record, field by field through the field table.
@@ -97,7 +97,7 @@ ordered FieldJson(const InstrumentState& st, const FieldInfo& field, std::string
 // ---- The rest of the run and the host's part, as one table so that saving
 // and loading cannot drift apart.
 
-enum class ItemKind : uint8_t { Whole, Flag, Word, Label };
+enum class ItemKind : uint8_t { Whole, Count, Flag, Word, Label };
 
 struct Item {
     const char* section;
@@ -109,39 +109,46 @@ struct Item {
     int64_t (*get)(const Snapshot&);
     void (*set)(Snapshot&, int64_t);
     std::string& (*text)(Snapshot&);  // Label
+    uint64_t& (*counter)(Snapshot&);  // Count: every 64-bit value, as a counter wraps
 };
 
-#define QTR5_WHOLE(section, name, member, min, max)                                                \
-    {                                                                                              \
-        section, #name, ItemKind::Whole, min, max, nullptr,                                        \
-            [](const Snapshot& s) { return static_cast<int64_t>(s.member); },                      \
-            [](Snapshot& s, int64_t v) { s.member = static_cast<decltype(s.member)>(v); }, nullptr \
+#define QTR5_WHOLE(section, name, member, min, max)                                        \
+    {                                                                                      \
+        section, #name, ItemKind::Whole, min, max, nullptr,                                \
+            [](const Snapshot& s) { return static_cast<int64_t>(s.member); },              \
+            [](Snapshot& s, int64_t v) { s.member = static_cast<decltype(s.member)>(v); }, \
+            nullptr, nullptr                                                               \
     }
-#define QTR5_FLAG(section, name, member)                                      \
-    {                                                                         \
-        section, #name, ItemKind::Flag, 0, 1, nullptr,                        \
-            [](const Snapshot& s) { return static_cast<int64_t>(s.member); }, \
-            [](Snapshot& s, int64_t v) { s.member = v != 0; }, nullptr        \
+#define QTR5_COUNT(section, name, member)                                          \
+    {                                                                              \
+        section, #name, ItemKind::Count, 0, 0, nullptr, nullptr, nullptr, nullptr, \
+            [](Snapshot& s) -> uint64_t& { return s.member; }                      \
+    }
+#define QTR5_FLAG(section, name, member)                                        \
+    {                                                                           \
+        section, #name, ItemKind::Flag, 0, 1, nullptr,                          \
+            [](const Snapshot& s) { return static_cast<int64_t>(s.member); },   \
+            [](Snapshot& s, int64_t v) { s.member = v != 0; }, nullptr, nullptr \
     }
 #define QTR5_LABEL(section, name, member)                                          \
     {                                                                              \
         section, #name, ItemKind::Label, 0, kSliderMax, nullptr, nullptr, nullptr, \
-            [](Snapshot& s) -> std::string& { return s.member; }                   \
+            [](Snapshot& s) -> std::string& { return s.member; }, nullptr          \
     }
 
 const Item kItems[] = {
     {"run", "power", ItemKind::Word, 0, 2, "off|splash|running",
      [](const Snapshot& s) { return static_cast<int64_t>(s.seq.power); },
-     [](Snapshot& s, int64_t v) { s.seq.power = static_cast<Power>(v); }, nullptr},
+     [](Snapshot& s, int64_t v) { s.seq.power = static_cast<Power>(v); }, nullptr, nullptr},
     QTR5_WHOLE("run", frameCounter, seq.frameCounter, 0, 255),
     QTR5_WHOLE("run", titlePos, seq.titlePos, 0, 255),
     QTR5_WHOLE("run", modelPos, seq.modelPos, 0, 255),
     QTR5_WHOLE("run", splashFrames, seq.splashFrames, 0, 80),
-    QTR5_WHOLE("run", passes, seq.passes, 0, kCountMax),
+    QTR5_COUNT("run", passes, seq.passes),
     {"window", "lamp", ItemKind::Word, 0, 1, "dark|bright",
      [](const Snapshot& s) { return static_cast<int64_t>(s.host.lampBright); },
-     [](Snapshot& s, int64_t v) { s.host.lampBright = v != 0; }, nullptr},
-    QTR5_WHOLE("window", commLines, host.commLines, 0, kCountMax),
+     [](Snapshot& s, int64_t v) { s.host.lampBright = v != 0; }, nullptr, nullptr},
+    QTR5_COUNT("window", commLines, host.commLines),
     QTR5_WHOLE("window", asiSlider, host.asiSlider, 0, kSliderMax),
     QTR5_WHOLE("window", altSlider, host.altSlider, 0, kSliderMax),
     QTR5_LABEL("window", asiLabel, host.asiLabel),
@@ -159,6 +166,7 @@ const Item kItems[] = {
 #undef QTR5_WHOLE
 #undef QTR5_FLAG
 #undef QTR5_LABEL
+#undef QTR5_COUNT
 
 // The sections in file order; "hooks" is the hook table.
 const char* const kSections[] = {"instrument", "run", "hooks", "window", "clock"};
@@ -173,6 +181,7 @@ std::string Word(const char* words, int64_t index) {
 ordered ItemJson(const Item& item, const Snapshot& s) {
     switch (item.kind) {
     case ItemKind::Whole: return item.get(s);
+    case ItemKind::Count: return item.counter(const_cast<Snapshot&>(s));
     case ItemKind::Flag: return item.get(s) != 0;
     case ItemKind::Word: return Word(item.words, item.get(s));
     case ItemKind::Label: return item.text(const_cast<Snapshot&>(s));
@@ -209,11 +218,45 @@ void Emit(const ordered& value, int indent, std::string& out) {
 
 // ---- Reading.
 
-// A value as a message quotes it: its JSON, cut short.
+// A message after the file's name: already escaped, cut on a whole character
+// when it runs long.
+std::string Bounded(std::string text) {
+    if (text.size() <= kMaxSnapshotMessage) return text;
+    std::size_t at = kMaxSnapshotMessage - 3;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    text.resize(at);
+    return text + "...";
+}
+
+std::string Message(const std::string& file, const std::string& text) {
+    return Excerpt(file, SIZE_MAX) + ": " + Bounded(text);
+}
+
+// A value as a message quotes it: a scalar as JSON writes it, a string
+// escaped and cut short, an array by its first elements and never deeper.
 std::string Quote(const json& value) {
-    std::string s = value.dump();
-    if (s.size() > kQuoteLength) s = s.substr(0, kQuoteLength) + "...";
-    return s;
+    switch (value.type()) {
+    case json::value_t::string: return "\"" + Excerpt(value.get_ref<const std::string&>()) + "\"";
+    case json::value_t::object: return value.empty() ? "{}" : "{...}";
+    case json::value_t::array: {
+        std::string s = "[";
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (s.size() > kQuoteLength) return s + ", ...]";
+            const json& v = value[i];
+            s += i ? ", " : "";
+            s += v.is_array() ? (v.empty() ? "[]" : "[...]") : Quote(v);
+        }
+        return s + "]";
+    }
+    default: return value.dump();  // numbers, booleans and null: short, and ASCII
+    }
+}
+
+// The character at `at` of a string the parser took as UTF-8, escaped.
+std::string CharacterAt(const std::string& text, std::size_t at) {
+    std::size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return Excerpt(text.substr(at, end - at), 1);
 }
 
 std::string Range(int64_t min, int64_t max) {
@@ -226,12 +269,34 @@ std::string Range(int64_t min, int64_t max) {
     return s;
 }
 
+// A label shows a slider position as the window writes it.
+bool SliderLabel(const std::string& text) {
+    return !text.empty() && text.size() <= 4 &&
+           text.find_first_not_of("0123456789") == std::string::npos &&
+           (text.size() == 1 || text[0] != '0') && std::stoi(text) <= kSliderMax;
+}
+
+// What no run can leave behind, though each field is within its range: the
+// next step before the present, which a run would catch up on at one
+// instant without end. False with the field and what is wrong.
+bool Consistent(const Snapshot& s, std::string& field, std::string& what) {
+    const SimClock& c = s.clock;
+    if (c.stepsActive && c.NextStepUs() < c.nowUs) {
+        field = "clock";
+        what = "the next step (stepAnchorUs + stepCount s / stepRate, " +
+               std::to_string(c.NextStepUs()) + ") lies before nowUs (" + std::to_string(c.nowUs) +
+               ")";
+        return false;
+    }
+    return true;
+}
+
 class Reader {
 public:
     Reader(const std::string& file, std::string& error) : file_(file), error_(error) {}
 
     bool Fail(const std::string& field, const std::string& what) {
-        error_ = file_ + ": field " + field + ": " + what;
+        error_ = Message(file_, "field " + field + ": " + what);
         return false;
     }
 
@@ -251,7 +316,8 @@ public:
             return Fail(path, std::string("an object {...}, not ") + value.type_name());
         for (const auto& [key, v] : value.items())
             if (std::find(known.begin(), known.end(), key) == known.end())
-                return Fail(path.empty() ? key : path + "." + key, "unknown field");
+                return Fail(path.empty() ? Excerpt(key) : path + "." + Excerpt(key),
+                            "unknown field");
         return true;
     }
 
@@ -264,6 +330,17 @@ public:
         out = value.get<int64_t>();
         if (out < min || out > max)
             return Fail(path, Quote(value) + " is out of range " + Range(min, max));
+        return true;
+    }
+
+    // A counter: any 64-bit value, since it may have wrapped.
+    bool Count(const json& value, const std::string& path, uint64_t& out) {
+        const std::string range = "(0 to " + std::to_string(UINT64_MAX) + ")";
+        if (!value.is_number_integer())
+            return Fail(path, "a whole number " + range + ", not " + Quote(value));
+        if (!value.is_number_unsigned())
+            return Fail(path, Quote(value) + " is out of range " + range);
+        out = value.get<uint64_t>();
         return true;
     }
 
@@ -299,6 +376,7 @@ public:
         case ItemKind::Whole:
             if (!Whole(value, path, item.min, item.max, v)) return false;
             break;
+        case ItemKind::Count: return Count(value, path, item.counter(s));
         case ItemKind::Flag:
             if (!value.is_boolean()) return Fail(path, "true or false, not " + Quote(value));
             v = value.get<bool>() ? 1 : 0;
@@ -314,19 +392,12 @@ public:
             }
             break;
         }
-        case ItemKind::Label: {
-            // A label shows a slider position as the window writes it.
-            const std::string text = value.is_string() ? value.get<std::string>() : "";
-            const bool digits = !text.empty() && text.size() <= 4 &&
-                                text.find_first_not_of("0123456789") == std::string::npos &&
-                                (text.size() == 1 || text[0] != '0') &&
-                                std::stoi(text) <= kSliderMax;
-            if (!digits)
+        case ItemKind::Label:
+            if (!value.is_string() || !SliderLabel(value.get<std::string>()))
                 return Fail(path,
                             "a slider position as text, \"0\" to \"4096\", not " + Quote(value));
-            item.text(s) = text;
+            item.text(s) = value.get<std::string>();
             return true;
-        }
         }
         item.set(s, v);
         return true;
@@ -354,11 +425,14 @@ private:
             ScreenField(s.inst, field) = nullptr;
             return true;
         }
+        const std::string* name =
+            value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
+        // A zero byte would end the name early: "ScreenMain\0junk" is no screen.
         const ScreenFn fn =
-            value.is_string() ? ScreenByName(value.get<std::string>().c_str()) : nullptr;
+            name && name->find('\0') == std::string::npos ? ScreenByName(name->c_str()) : nullptr;
         if (fn == nullptr)
-            return Fail(path, value.is_string() ? "unknown screen " + Quote(value)
-                                                : "a screen's name or null, not " + Quote(value));
+            return Fail(path, name ? "unknown screen " + Quote(value)
+                                   : "a screen's name or null, not " + Quote(value));
         ScreenField(s.inst, field) = fn;
         return true;
     }
@@ -380,10 +454,9 @@ private:
             for (int x = 0; x < kLcdWidth; ++x) {
                 const char c = dots[static_cast<std::size_t>(x)];
                 if (c != kDark && c != kClear)
-                    return Fail(where,
-                                "dot " + std::to_string(x) + " is " +
-                                    Quote(json(dots.substr(static_cast<std::size_t>(x), 1))) +
-                                    ", not '" + kDark + "' or '" + kClear + "'");
+                    return Fail(where, "dot " + std::to_string(x) + " is \"" +
+                                           CharacterAt(dots, static_cast<std::size_t>(x)) +
+                                           "\", not '" + kDark + "' or '" + kClear + "'");
                 if (c == kDark)
                     s.inst.frameBuffer[(y / 8) * kLcdWidth + x] |=
                         static_cast<uint8_t>(1 << (y % 8));
@@ -397,6 +470,7 @@ private:
 };
 
 // A key given twice in one object: the parser would keep the last silently.
+// It also knows where the parser is, for a fault found inside a value.
 struct DuplicateKeys {
     struct Level {
         std::set<std::string> keys;
@@ -404,6 +478,14 @@ struct DuplicateKeys {
     };
     std::vector<Level> levels;
     std::string first;  // the path of the first key given twice
+
+    // The keys leading to the value being read, e.g. instrument.menuItem.
+    std::string Path() const {
+        std::string path;
+        for (const Level& l : levels)
+            if (!l.key.empty()) path += (path.empty() ? "" : ".") + l.key;
+        return Excerpt(path);
+    }
 
     bool operator()(int, json::parse_event_t event, json& parsed) {
         switch (event) {
@@ -417,10 +499,7 @@ struct DuplicateKeys {
             if (!levels.empty()) {
                 Level& top = levels.back();
                 top.key = parsed.get<std::string>();
-                if (!top.keys.insert(top.key).second && first.empty()) {
-                    for (const Level& l : levels)
-                        if (!l.key.empty()) first += (first.empty() ? "" : ".") + l.key;
-                }
+                if (!top.keys.insert(top.key).second && first.empty()) first = Path();
             }
             break;
         case json::parse_event_t::value: break;
@@ -429,71 +508,58 @@ struct DuplicateKeys {
     }
 };
 
-}  // namespace
-
-Snapshot CaptureSnapshot(const HostModel& host, const SimClock& clock) {
-    Snapshot s;
-    s.inst = inst;
-    s.seq = seq;
-    std::memcpy(s.hooks, hookCalls, sizeof s.hooks);
-    s.host = host;
-    s.clock = clock;
-    return s;
-}
-
-void ApplySnapshot(const Snapshot& snapshot) {
-    inst = snapshot.inst;
-    seq = snapshot.seq;
-    std::memcpy(hookCalls, snapshot.hooks, sizeof hookCalls);
-}
-
-bool SnapshotText(const Snapshot& s, std::string& text, std::string& error) {
-    ordered doc;
-    doc["format"] = kSnapshotFormat;
-    doc["version"] = kSnapshotVersion;
-    for (const char* section : kSections) {
-        ordered part = ordered::object();
-        if (std::strcmp(section, "instrument") == 0) {
-            for (int i = 0; i < kFieldCount; ++i) {
-                std::string why;
-                part[kFields[i].name] = FieldJson(s.inst, kFields[i], why);
-                if (!why.empty()) {
-                    error = why;
-                    return false;
-                }
-            }
-        } else if (std::strcmp(section, "hooks") == 0) {
-            for (int i = 0; i < kHookCount; ++i) part[kHookNames[i]] = s.hooks[i];
-        } else {
-            for (const Item& item : kItems)
-                if (std::strcmp(item.section, section) == 0) part[item.name] = ItemJson(item, s);
+// Where the text nests deeper than kMaxSnapshotDepth, counting brackets
+// outside strings; false when it does not.
+bool TooDeep(const std::string& text, std::size_t& line, std::size_t& column) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    line = 1, column = 0;
+    for (const char c : text) {
+        ++column;
+        if (c == '\n') ++line, column = 0;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxSnapshotDepth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
         }
-        doc[section] = part;
     }
-    text.clear();
-    Emit(doc, 0, text);
-    text += "\n";
-    return true;
+    return false;
 }
 
-bool ParseSnapshot(const std::string& text, const std::string& file, Snapshot& out,
-                   std::string& error) {
-    json doc;
-    DuplicateKeys duplicates;
-    try {
-        doc = json::parse(text, std::ref(duplicates));
-    } catch (const json::parse_error& e) {
-        std::string why = e.what();
-        const std::size_t tag = why.find("] ");
-        if (tag != std::string::npos) why.erase(0, tag + 2);
-        error = file + ": not JSON: " + why;
-        return false;
+// The parser's words without its tag, the text it last read quoted safely:
+// "...; last read: 'TEXT'; expected ..." or "number overflow parsing 'TEXT'".
+std::string ParserSays(const std::string& what) {
+    std::string why = what;
+    const std::size_t tag = why.find("] ");
+    if (tag != std::string::npos) why.erase(0, tag + 2);
+    for (const char* marker : {"last read: '", "parsing '"}) {
+        const std::size_t from = why.find(marker);
+        if (from == std::string::npos) continue;
+        const std::size_t start = from + std::strlen(marker);
+        std::size_t end = why.rfind("'; expected ");
+        if (end == std::string::npos || end < start) end = why.rfind('\'');
+        if (end == std::string::npos || end < start) end = why.size();
+        return Excerpt(why.substr(0, start), SIZE_MAX) + Excerpt(why.substr(start, end - start)) +
+               Excerpt(why.substr(end), 80);
     }
+    return Excerpt(why, 120);
+}
+
+// Everything but the parse itself.
+bool ReadDocument(const json& doc, const std::string& file, Snapshot& out, std::string& error) {
     Reader r(file, error);
-    if (!duplicates.first.empty()) return r.Fail(duplicates.first, "given twice");
     if (!doc.is_object()) {
-        error =
-            file + ": not a snapshot: the file holds " + doc.type_name() + ", not an object {...}";
+        error = Message(file, std::string("not a snapshot: the file holds ") + doc.type_name() +
+                                  ", not an object {...}");
         return false;
     }
 
@@ -528,11 +594,8 @@ bool ParseSnapshot(const std::string& text, const std::string& file, Snapshot& o
             if (!r.Object(*part, section, names)) return false;
             for (int i = 0; i < kHookCount; ++i) {
                 const json* v = r.Member(*part, section, kHookNames[i]);
-                int64_t n = 0;
-                if (v == nullptr ||
-                    !r.Whole(*v, std::string("hooks.") + kHookNames[i], 0, kCountMax, n))
+                if (v == nullptr || !r.Count(*v, std::string("hooks.") + kHookNames[i], s.hooks[i]))
                     return false;
-                s.hooks[i] = static_cast<uint64_t>(n);
             }
         } else {
             for (const Item& item : kItems)
@@ -545,6 +608,115 @@ bool ParseSnapshot(const std::string& text, const std::string& file, Snapshot& o
             }
         }
     }
+    std::string field, what;
+    if (!Consistent(s, field, what)) return r.Fail(field, what);
     out = s;
     return true;
+}
+
+}  // namespace
+
+Snapshot CaptureSnapshot(const HostModel& host, const SimClock& clock) {
+    Snapshot s;
+    s.inst = inst;
+    s.seq = seq;
+    std::memcpy(s.hooks, hookCalls, sizeof s.hooks);
+    s.host = host;
+    s.clock = clock;
+    return s;
+}
+
+void ApplySnapshot(const Snapshot& snapshot) {
+    inst = snapshot.inst;
+    seq = snapshot.seq;
+    std::memcpy(hookCalls, snapshot.hooks, sizeof hookCalls);
+}
+
+bool SnapshotText(const Snapshot& s, std::string& text, std::string& error) {
+    // What the reader would refuse is not written: the file could not be loaded.
+    for (const Item& item : kItems) {
+        const std::string path = std::string("field ") + item.section + "." + item.name + ": ";
+        if (item.kind == ItemKind::Whole && (item.get(s) < item.min || item.get(s) > item.max)) {
+            error = path + std::to_string(item.get(s)) + " is beyond what a snapshot holds " +
+                    Range(item.min, item.max);
+            return false;
+        }
+        if (item.kind == ItemKind::Label && !SliderLabel(item.text(const_cast<Snapshot&>(s)))) {
+            error = path + "\"" + Excerpt(item.text(const_cast<Snapshot&>(s))) +
+                    "\" is no slider position";
+            return false;
+        }
+    }
+    std::string field, what;
+    if (!Consistent(s, field, what)) {
+        error = "field " + field + ": " + what;
+        return false;
+    }
+    ordered doc;
+    doc["format"] = kSnapshotFormat;
+    doc["version"] = kSnapshotVersion;
+    for (const char* section : kSections) {
+        ordered part = ordered::object();
+        if (std::strcmp(section, "instrument") == 0) {
+            for (int i = 0; i < kFieldCount; ++i) {
+                std::string why;
+                part[kFields[i].name] = FieldJson(s.inst, kFields[i], why);
+                if (!why.empty()) {
+                    error = why;
+                    return false;
+                }
+            }
+        } else if (std::strcmp(section, "hooks") == 0) {
+            for (int i = 0; i < kHookCount; ++i) part[kHookNames[i]] = s.hooks[i];
+        } else {
+            for (const Item& item : kItems)
+                if (std::strcmp(item.section, section) == 0) part[item.name] = ItemJson(item, s);
+        }
+        doc[section] = part;
+    }
+    text.clear();
+    Emit(doc, 0, text);
+    text += "\n";
+    return true;
+}
+
+bool ParseSnapshot(const std::string& text, const std::string& file, Snapshot& out,
+                   std::string& error) {
+    if (text.size() > kMaxSnapshotBytes) {
+        error = Message(file, "larger than " + std::to_string(kMaxSnapshotBytes >> 20) +
+                                  " MiB, not a snapshot");
+        return false;
+    }
+    std::size_t line = 0, column = 0;
+    if (TooDeep(text, line, column)) {
+        error = Message(file, "nested deeper than " + std::to_string(kMaxSnapshotDepth) +
+                                  " levels at line " + std::to_string(line) + ", column " +
+                                  std::to_string(column) + ", not a snapshot");
+        return false;
+    }
+    DuplicateKeys duplicates;
+    try {
+        json doc;
+        try {
+            doc = json::parse(text, std::ref(duplicates));
+        } catch (const json::parse_error& e) {
+            error = Message(file, "not JSON: " + ParserSays(e.what()));
+            return false;
+        } catch (const json::exception& e) {
+            // A number too large for a double, inside a value whose key is known.
+            const std::string where = duplicates.Path();
+            error = Message(file, (where.empty() ? "not a snapshot" : "field " + where) + ": " +
+                                      ParserSays(e.what()));
+            return false;
+        }
+        if (!duplicates.first.empty()) {
+            error = Message(file, "field " + duplicates.first + ": given twice");
+            return false;
+        }
+        return ReadDocument(doc, file, out, error);
+    } catch (const json::exception& e) {
+        // Not expected once the file parsed; still one line, not an abort.
+        error = Message(file, "not a snapshot: " + ParserSays(e.what()));
+        return false;
+    }
 }

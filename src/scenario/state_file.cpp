@@ -15,7 +15,8 @@ bool SaveStateFile(const std::string& path, const ScenarioHost& host, const SimC
 bool LoadStateFile(const std::string& path, ScenarioHost& host, SimClock& clock,
                    ScenarioFiles& files, std::string& error) {
     std::string text, why;
-    if (!files.Read(path, text, why)) {
+    // One byte past the limit is enough for the reader to refuse the file.
+    if (!files.ReadUpTo(path, kMaxSnapshotBytes + 1, text, why)) {
         error = "cannot read " + path + ": " + why;
         return false;
     }

@@ -3,12 +3,18 @@
 // file is refused by name and field and changes nothing.
 #include "scenario/snapshot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/sequence.h"
@@ -213,6 +219,47 @@ struct Everything {
     }
 };
 
+// What a terminal or a message box shows as one line: whole UTF-8 sequences
+// and no control characters.
+bool Readable(const std::string& s) {
+    for (std::size_t at = 0; at < s.size();) {
+        const auto c = static_cast<unsigned char>(s[at]);
+        if (c < 0x20 || c == 0x7F) return false;
+        const std::size_t n = c < 0x80                ? 1
+                              : c >= 0xC2 && c < 0xE0 ? 2
+                              : c >= 0xE0 && c < 0xF0 ? 3
+                              : c >= 0xF0 && c < 0xF5 ? 4
+                                                      : 0;
+        if (n == 0 || at + n > s.size()) return false;
+        for (std::size_t i = 1; i < n; ++i)
+            if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return false;
+        at += n;
+    }
+    return true;
+}
+
+// A message as a failed check prints it: short, whatever it holds.
+std::string Shown(const std::string& error) {
+    return Json(error.substr(0, 300)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A refusal names the file first and is one short readable line.
+void ExpectOneSafeLine(const std::string& error, const std::string& file) {
+    EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << Shown(error);
+    EXPECT_TRUE(Readable(error)) << Shown(error);
+    EXPECT_LE(error.size(), file.size() + 2 + kMaxSnapshotMessage) << Shown(error);
+}
+
+// The good file's text with one value written anew, as a hand could.
+std::string WithValue(std::string text, const std::string& key, const std::string& value) {
+    const std::size_t at = text.find("\"" + key + "\": ");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return text;
+    const std::size_t from = at + key.size() + 4;
+    const std::size_t end = text.find_first_of(",\n", from);
+    return text.replace(from, end - from, value);
+}
+
 class SnapshotBadFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -323,7 +370,7 @@ TEST_F(SnapshotBadFile, IsRefusedByFileAndFieldAndChangesNothing) {
         {"too many splash frames", [](Json& j) { j["run"]["splashFrames"] = 81; }, nullptr,
          "field run.splashFrames: 81 is out of range (0 to 80)"},
         {"a negative hook count", [](Json& j) { j["hooks"]["BacklightOn"] = -1; }, nullptr,
-         "field hooks.BacklightOn: -1 is out of range (0 to 9223372036854775807)"},
+         "field hooks.BacklightOn: -1 is out of range (0 to 18446744073709551615)"},
         {"a slider beyond its end", [](Json& j) { j["window"]["asiSlider"] = 4097; }, nullptr,
          "field window.asiSlider: 4097 is out of range (0 to 4096)"},
         {"a label that no slider shows", [](Json& j) { j["window"]["altLabel"] = "12a"; }, nullptr,
@@ -340,6 +387,48 @@ TEST_F(SnapshotBadFile, IsRefusedByFileAndFieldAndChangesNothing) {
          "field clock.nowUs: -1 is out of range (0 to 9007199254740991)"},
         {"no steps a second", [](Json& j) { j["clock"]["stepRate"] = 0; }, nullptr,
          "field clock.stepRate: 0 is out of range (1 to 1000)"},
+        {"a frame row with a character of two bytes",
+         [](Json& j) { j["instrument"]["frameBuffer"][2] = "\xC3\xA9" + std::string(112, '.'); },
+         nullptr, "field instrument.frameBuffer[2]: dot 0 is \"\xC3\xA9\", not '#' or '.'"},
+        {"a screen name cut by a zero byte",
+         [](Json& j) { j["instrument"]["currentScreen"] = std::string("ScreenMain\0junk", 15); },
+         nullptr, "field instrument.currentScreen: unknown screen \"ScreenMain\\x00junk\""},
+        {"a quote cut inside a character",
+         [](Json& j) {
+             std::string name;
+             for (int i = 0; i < 30; ++i) name += "\xC3\xA9";
+             j["instrument"]["currentScreen"] = name;
+         },
+         nullptr,
+         "unknown screen "
+         "\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\""},
+        {"a field's name with a line break and a zero byte",
+         [](Json& j) { j["window"][std::string("lamp\n\0x", 7)] = 1; }, nullptr,
+         "field window.lamp\\n\\x00x: unknown field"},
+        {"a field's name of half a megabyte",
+         [](Json& j) { j["run"][std::string(500000, 'k')] = 1; }, nullptr,
+         "field run.kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...: unknown field"},
+        {"an array nested within the limit as the format",
+         [](Json& j) { j["format"] = Json::parse("[[[[[[[[[[1]]]]]]]]]]"); }, nullptr,
+         "field format: [[...]] is not a QTR-5 snapshot"},
+        {"a long array as a number",
+         [](Json& j) { j["instrument"]["menuItem"] = std::vector<int>(100000, 7); }, nullptr,
+         "field instrument.menuItem: a whole number (0 to 255), not [7, 7, 7, 7, 7, 7, 7, 7, 7, "
+         "7, 7, 7, 7, 7, ...]"},
+        {"the next step before the present",
+         [](Json& j) {
+             j["clock"]["stepsActive"] = true;
+             j["clock"]["nowUs"] = 5000000;
+             j["clock"]["stepAnchorUs"] = 1000000;
+             j["clock"]["stepRate"] = 10;
+             j["clock"]["stepCount"] = 39;
+         },
+         nullptr,
+         "field clock: the next step (stepAnchorUs + stepCount s / stepRate, 4900000) lies "
+         "before nowUs (5000000)"},
     };
     const Everything before = Everything::Now(host, clock);
     for (const auto& c : cases) {
@@ -353,8 +442,8 @@ TEST_F(SnapshotBadFile, IsRefusedByFileAndFieldAndChangesNothing) {
         Write(dir / "bad.json", text);
         std::string error;
         EXPECT_FALSE(LoadStateFile(dir / "bad.json", host, clock, files, error));
-        EXPECT_EQ(error.rfind(dir / "bad.json: ", 0), 0u) << error;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        ExpectOneSafeLine(error, dir / "bad.json");
+        EXPECT_NE(error.find(c.message), std::string::npos) << Shown(error);
         EXPECT_TRUE(Everything::Now(host, clock) == before);
     }
     // The same good file is taken whole.
@@ -363,6 +452,73 @@ TEST_F(SnapshotBadFile, IsRefusedByFileAndFieldAndChangesNothing) {
     EXPECT_FALSE(Everything::Now(host, clock) == before);
     EXPECT_EQ(host.altLabel, "3000");
     EXPECT_EQ(inst.altAdcInput, 3000);
+}
+
+// Text no JSON library writes: numbers past a double, nesting, bytes that
+// are not UTF-8, files far larger than a snapshot. Each is refused in one
+// safe line, not with an abort, a stack overflow or a megabyte of message.
+TEST_F(SnapshotBadFile, ATextNoProgramWritesIsRefusedInOneSafeLine) {
+    const std::string text = good.dump(2);
+    const std::string deep(100000, '[');
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"a number too large for a double", WithValue(text, "menuItem", "1e400"),
+         "field instrument.menuItem: number overflow parsing '1e400'"},
+        {"a negative number too large for a double", WithValue(text, "qnh", "-1e999"),
+         "field instrument.qnh: number overflow parsing '-1e999'"},
+        {"100,000 levels as the format", WithValue(text, "format", deep),
+         "nested deeper than 16 levels at line 2, column 28, not a snapshot"},
+        {"100,000 levels as a number",
+         WithValue(text, "menuItem", deep + "0" + std::string(100000, ']')),
+         "nested deeper than 16 levels at line"},
+        {"a byte that is not UTF-8 where the parser stops",
+         WithValue(text, "commLine", "\"ab\xFF\""), "not JSON: parse error at line"},
+        {"a string of a megabyte left open",
+         WithValue(text, "commLine", "\"" + std::string(1000000, 'x')),
+         "not JSON: parse error at line"},
+        {"a DEL byte in the parser's excerpt", WithValue(text, "commLine", "\x7F"), "\\x7F'"},
+        {"over a mebibyte", text + std::string(kMaxSnapshotBytes, ' '),
+         "larger than 1 MiB, not a snapshot"},
+    };
+    const Everything before = Everything::Now(host, clock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(dir / "bad.json", c.text);
+        std::string error;
+        EXPECT_FALSE(LoadStateFile(dir / "bad.json", host, clock, files, error));
+        ExpectOneSafeLine(error, dir / "bad.json");
+        EXPECT_NE(error.find(c.message), std::string::npos) << Shown(error);
+        EXPECT_TRUE(Everything::Now(host, clock) == before);
+    }
+}
+
+// A FIFO that never ends is read only to just past the limit, and refused.
+TEST_F(SnapshotBadFile, AnEndlessPipeIsReadOnlyToTheLimit) {
+    const std::string fifo = dir / "endless.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    std::size_t written = 0;
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        const std::string block(65536, ' ');
+        // Bounded, so that a reader without a limit fails instead of hanging.
+        while (written < (std::size_t{64} << 20)) {
+            const ssize_t n = ::write(fd, block.data(), block.size());
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+    std::string error;
+    EXPECT_FALSE(LoadStateFile(fifo, host, clock, files, error));
+    writer.join();
+    std::signal(SIGPIPE, oldPipe);
+    EXPECT_EQ(error, fifo + ": larger than 1 MiB, not a snapshot");
+    EXPECT_LT(written, std::size_t{4} << 20);
 }
 
 // A hand-edited file that says one thing twice is not guessed at.
@@ -376,6 +532,87 @@ TEST_F(SnapshotBadFile, AFieldGivenTwiceIsRefused) {
     EXPECT_FALSE(LoadStateFile(dir / "twice.json", host, clock, files, error));
     EXPECT_EQ(error, dir / "twice.json" + ": field instrument.qnh: given twice");
     EXPECT_TRUE(Everything::Now(host, clock) == before);
+}
+
+// Counters that pass the int64 maximum, and a clock near its own: a run goes
+// on from them, and what it saves loads again; the runner stops a run that
+// would carry the clock past the limit instead of saving a file no one reads.
+TEST_F(SnapshotBadFile, WhatARunSavesAtTheLimitsLoadsAgain) {
+    const int64_t nearEnd = kMaxClockUs - 500000;
+    const struct {
+        const char* what;
+        void (*edit)(Json&, int64_t nearEnd);
+        const char* script;
+        const char* saved;  // in after.json
+    } cases[] = {
+        {"passes beyond the int64 maximum",
+         [](Json& j, int64_t) { j["run"]["passes"] = std::numeric_limits<int64_t>::max(); },
+         "pass 3\n", "\"passes\": 9223372036854775810"},
+        {"passes wrapping at the uint64 maximum",
+         [](Json& j, int64_t) { j["run"]["passes"] = std::numeric_limits<uint64_t>::max(); },
+         "pass 3\n", "\"passes\": 2\n"},
+        {"the clock half a second before its limit",
+         [](Json& j, int64_t at) {
+             j["clock"]["nowUs"] = at;
+             j["clock"]["stepAnchorUs"] = at;
+             j["clock"]["stepCount"] = 1;
+         },
+         "run 500ms\n", "\"nowUs\": 9007199254740991"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json edited = good;
+        c.edit(edited, nearEnd);
+        Write(dir / "edge.json", edited.dump(2));
+        const RunResult r = RunText("load state edge.json\n" + std::string(c.script) +
+                                        "save state after.json\nload state after.json\n",
+                                    dir.str());
+        EXPECT_EQ(r.status, kExitPassed) << r.err;
+        EXPECT_NE(Read(dir / "after.json").find(c.saved), std::string::npos);
+    }
+    const RunResult past =
+        RunText("load state edge.json\nrun 501ms\nsave state past.json\n", dir.str());
+    EXPECT_EQ(past.status, kExitError);
+    EXPECT_NE(past.err.find("t1.qtr:2: the simulated clock would pass its limit of "
+                            "9007199254740991 us (285 years); it is at 9007199254240991"),
+              std::string::npos)
+        << past.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "past.json"));
+}
+
+// A state the reader would refuse is not written down, and no file is left.
+TEST(SnapshotCommands, WhatCouldNotBeLoadedIsNotSaved) {
+    ScratchDir dir;
+    DiskFiles files;
+    const struct {
+        const char* what;
+        void (*edit)(ModelHost&, SimClock&);
+        const char* message;
+    } cases[] = {
+        {"a clock beyond its limit", [](ModelHost&, SimClock& c) { c.nowUs = kMaxClockUs + 1; },
+         "field clock.nowUs: 9007199254740992 is beyond what a snapshot holds (0 to "
+         "9007199254740991)"},
+        {"the next step before the present",
+         [](ModelHost&, SimClock& c) {
+             c.nowUs = 2000000;
+             c.StartSteps();
+             c.nowUs = 3000000;
+         },
+         "field clock: the next step (stepAnchorUs + stepCount s / stepRate, 2040000) lies before "
+         "nowUs (3000000)"},
+        {"a label no slider shows", [](ModelHost& h, SimClock&) { h.altLabel = "12\n"; },
+         "field window.altLabel: \"12\\n\" is no slider position"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelHost host;
+        SimClock clock;
+        c.edit(host, clock);
+        std::string error;
+        EXPECT_FALSE(SaveStateFile(dir / "s.json", host, clock, files, error));
+        EXPECT_EQ(error, "cannot save " + dir / "s.json" + ": " + c.message);
+        EXPECT_FALSE(std::filesystem::exists(dir / "s.json"));
+    }
 }
 
 TEST(SnapshotCommands, ScriptErrorsNameTheLineAndTheFile) {
