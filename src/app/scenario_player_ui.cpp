@@ -56,9 +56,11 @@ QString DroppedScenario(const QMimeData* data) {
 }
 }  // namespace
 
-bool WindowScenarioFiles::Read(const std::string& path, std::string& bytes, std::string& why) {
+bool WindowScenarioFiles::ReadUpTo(const std::string& path, std::size_t maxBytes,
+                                   std::string& bytes, std::string& why) {
     QString reason;
-    if (!ReadRegularFile(QString::fromStdString(path), kMaxScenarioBytes, bytes, reason)) {
+    const int64_t limit = static_cast<int64_t>(std::min<std::size_t>(maxBytes, kMaxScenarioBytes));
+    if (!ReadRegularFile(QString::fromStdString(path), limit, bytes, reason)) {
         why = reason.toStdString();
         return false;
     }

@@ -53,7 +53,8 @@ private:
 // scenario's `load state` or golden frame on a FIFO must not hold up the window.
 class WindowScenarioFiles : public DiskFiles {
 public:
-    bool Read(const std::string& path, std::string& bytes, std::string& why) override;
+    bool ReadUpTo(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                  std::string& why) override;
     // Hears every file read, with its bytes.
     std::function<void(const std::string& bytes)> onRead;
 };

@@ -54,7 +54,7 @@ bool SnapshotUi::saveSnapshot(const QString& path, QString& error) const {
 bool SnapshotUi::loadSnapshot(const QString& path, QString& error) {
     std::string bytes;
     QString why;
-    if (!ReadRegularFile(path, kMaxSnapshotBytes, bytes, why)) {
+    if (!ReadRegularFile(path, static_cast<int64_t>(kMaxSnapshotBytes), bytes, why)) {
         error = QStringLiteral("cannot read %1: %2").arg(path, why);
         return false;
     }

@@ -8,7 +8,6 @@
 #include <string>
 
 inline constexpr int64_t kMaxScenarioBytes = int64_t{16} << 20;
-inline constexpr int64_t kMaxSnapshotBytes = int64_t{1} << 20;
 
 // The whole file, when `path` (its links followed) is a regular file of at
 // most `maxBytes`; else false with why not ("it is a FIFO, not a file", ...).
