@@ -137,8 +137,10 @@ struct GifWriter::Impl {
             !out.check(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr)))
             return;
         for (int y = 0; y < height && out.ok(); ++y) {
-            for (int x = 0; x < width; ++x)
-                row[static_cast<std::size_t>(x)] = Dark(image.frame, x / scale, y / scale) ? 1 : 0;
+            // A row of dots is `scale` rows of pixels alike: made once.
+            if (y % scale == 0)
+                for (int x = 0; x < kLcdWidth; ++x)
+                    std::fill_n(row.begin() + x * scale, scale, Dark(image.frame, x, y / scale));
             out.check(EGifPutLine(gif, row.data(), width));
         }
     }
