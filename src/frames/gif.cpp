@@ -241,7 +241,9 @@ bool GifRecorder::Drain() {
 
 void GifRecorder::Present(const uint8_t* frame, int64_t nowMs) {
     if (!error_.empty()) return;
-    timeline_.Present(frame, nowMs);
+    // The timeline may settle frames only while its times never go back.
+    latestMs_ = opened_ ? std::max(latestMs_, nowMs) : nowMs;
+    timeline_.Present(frame, latestMs_);
     if (!opened_) {
         // The file is made with the first frame, so a run that shows none
         // leaves nothing behind.

@@ -97,7 +97,8 @@ bool WriteGif(const std::string& path, const std::vector<ShownFrame>& frames, co
 // A GIF file recorded while frames are shown, for runs of any length: each
 // frame goes into the file once its time on the screen is known, and the
 // file appears whole at Finish, or not at all when the recorder is dropped
-// first. Times never go back.
+// first. A time earlier than one presented before (a run that loads an
+// older snapshot) counts as that one.
 class GifRecorder {
 public:
     GifRecorder(std::string path, const GifStyle& style);
@@ -121,5 +122,6 @@ private:
     GifWriter gif_;
     WholeFileWriter file_;
     bool opened_ = false;
+    int64_t latestMs_ = 0;
     std::string error_;  // the first failure; nothing more is written after it
 };
