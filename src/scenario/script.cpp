@@ -821,8 +821,8 @@ bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, Tables& t
                  std::ostream& err) {
     bool ok = true;
     const std::string_view all = script.text;
-    // Room for every line at once: growing by doubling would need half as
-    // much again while it copies.
+    // Room for every line at once: growing as it goes would hold the old
+    // and the new array together at each step.
     lines.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) +
                   (all.empty() || all.back() == '\n' ? 0 : 1));
     std::string text;

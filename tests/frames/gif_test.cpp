@@ -47,9 +47,12 @@ std::vector<std::pair<char, int64_t>> Parse(const std::string& text) {
 template <typename Item, typename Number>
 std::string Describe(const std::vector<Item>& items, Number Item::*number) {
     std::string text;
-    for (const Item& item : items)
-        text += (text.empty() ? "" : " ") + std::string(1, NameOf(item.frame)) +
-                std::to_string(item.*number);
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in operator+.
+    for (const Item& item : items) {
+        if (!text.empty()) text += ' ';
+        text += NameOf(item.frame);
+        text += std::to_string(item.*number);
+    }
     return text;
 }
 
