@@ -82,7 +82,26 @@ bool WriteInPlace(const std::string& path, const std::string& target, const std:
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, bool makeDirs,
                     std::string& error) {
+    WholeFileWriter file;
+    return file.Open(path, makeDirs, error) && file.Append(bytes, error) && file.Commit(error);
+}
+
+WholeFileWriter::~WholeFileWriter() { Drop(); }
+
+void WholeFileWriter::Drop() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+    }
+    fd_ = -1;
+    inPlace_ = false;
+    held_.clear();
+}
+
+bool WholeFileWriter::Open(const std::string& path, bool makeDirs, std::string& error) {
     namespace fs = std::filesystem;
+    Drop();
+    path_ = path;
     std::error_code ec;
     if (makeDirs && fs::path(path).has_parent_path()) {
         fs::create_directories(fs::path(path).parent_path(), ec);
@@ -93,7 +112,6 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool make
     }
     // stat follows every link, also the kernel's own (/dev/stdout is one to
     // a pipe or a terminal), so try it before resolving anything by hand.
-    std::string target;
     struct stat st;
     mode_t mode = 0666 & ~CurrentUmask();
     bool replacing = false;
@@ -102,13 +120,17 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool make
             error = "cannot write " + path + ": it is a directory";
             return false;
         }
-        if (!S_ISREG(st.st_mode)) return WriteInPlace(path, path, bytes, error);
+        if (!S_ISREG(st.st_mode)) {
+            target_ = path;
+            inPlace_ = true;
+            return true;
+        }
         // Root passes every permission check, so the mode bits decide.
         if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
             error = "cannot write " + path + ": it is read-only";
             return false;
         }
-        target = fs::canonical(path, ec).string();
+        target_ = fs::canonical(path, ec).string();
         if (ec) {
             error = "cannot write " + path + ": " + ec.message();
             return false;
@@ -118,37 +140,71 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool make
     } else if (errno != ENOENT) {
         error = "cannot write " + path + ": " + Reason(errno);
         return false;
-    } else if (!FollowLinks(path, target, error)) {
+    } else if (!FollowLinks(path, target_, error)) {
         return false;
     }
 
-    const fs::path dest(target);
+    const fs::path dest(target_);
     // Appended, not "." + ...: GCC 12 at -O3 sees a false overlap in operator+.
     std::string hidden = ".";
     hidden += dest.filename().string();
     hidden += ".XXXXXX";
-    std::string temp = (dest.parent_path() / hidden).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    temp_ = (dest.parent_path() / hidden).string();
+    fd_ = ::mkstemp(temp_.data());
+    if (fd_ < 0) {
         error = "cannot write " + path + ": " + Reason(errno);
         return false;
     }
-    bool ok = ::fchmod(fd, mode) == 0;
+    if (::fchmod(fd_, mode) != 0) {
+        error = "cannot write " + path + ": " + Reason(errno);
+        Drop();
+        return false;
+    }
     // Root replacing someone's file leaves it theirs; failing that is harmless.
-    if (ok && replacing && ::geteuid() == 0) (void)!::fchown(fd, st.st_uid, st.st_gid);
-    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (replacing && ::geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
+    return true;
+}
+
+bool WholeFileWriter::Append(const std::string& bytes, std::string& error) {
+    if (inPlace_) {
+        held_ += bytes;
+        return true;
+    }
+    if (fd_ < 0) {
+        error = "cannot write " + path_ + ": it is not open";
+        return false;
+    }
+    if (WriteAll(fd_, bytes)) return true;
+    error = "cannot write " + path_ + ": " + Reason(errno);
+    Drop();
+    return false;
+}
+
+bool WholeFileWriter::Commit(std::string& error) {
+    if (inPlace_) {
+        const bool written = WriteInPlace(path_, target_, held_, error);
+        Drop();
+        return written;
+    }
+    if (fd_ < 0) {
+        error = "cannot write " + path_ + ": it is not open";
+        return false;
+    }
+    bool ok = ::fsync(fd_) == 0;
     int code = errno;
+    const int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0 && ok) {
         ok = false;
         code = errno;
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
         ok = false;
         code = errno;
     }
     if (!ok) {
-        ::unlink(temp.c_str());
-        error = "cannot write " + path + ": " + Reason(code);
+        ::unlink(temp_.c_str());
+        error = "cannot write " + path_ + ": " + Reason(code);
     }
     return ok;
 }

@@ -14,6 +14,31 @@
 bool WriteWholeFile(const std::string& path, const std::string& bytes, bool makeDirs,
                     std::string& error);
 
+// The same, for a file made piece by piece (a long recording): the pieces go
+// to a temporary beside it that Commit renames into place, and a writer
+// dropped before Commit leaves nothing behind. A FIFO or device gets every
+// piece at Commit, so a reader never sees half a file either. Every error
+// names the path.
+class WholeFileWriter {
+public:
+    WholeFileWriter() = default;
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    bool Open(const std::string& path, bool makeDirs, std::string& error);
+    bool Append(const std::string& bytes, std::string& error);
+    bool Commit(std::string& error);
+
+private:
+    void Drop();
+
+    std::string path_, target_, temp_;
+    int fd_ = -1;
+    bool inPlace_ = false;
+    std::string held_;  // in place: everything, written at Commit
+};
+
 // The file's bytes, at most maxBytes of them (the first); false with the
 // reason ("no such file", ...) when it cannot be read. Reading stops there,
 // also on a FIFO or a device that never ends.

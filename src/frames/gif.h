@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frames/files.h"
 #include "frames/timeline.h"
 
 struct GifColour {
@@ -36,6 +39,51 @@ inline constexpr int kGifMinDelayCs = 2;
 // longer than the 16-bit delay allows is repeated.
 std::vector<GifImage> PlanGifImages(const std::vector<ShownFrame>& frames);
 
+// The same plan made as the frames come: an image is handed on once a later
+// frame shows it can grow no more, the last one at Finish.
+class GifPlanner {
+public:
+    explicit GifPlanner(std::function<void(const GifImage&)> image) : image_(std::move(image)) {}
+    void Add(const ShownFrame& shown);
+    void Finish();
+
+private:
+    void Hand(const LcdFrame& frame, int64_t delayCs);
+
+    std::function<void(const GifImage&)> image_;
+    int64_t endMs_ = 0;
+    int64_t endCs_ = 0;
+    int64_t carried_ = 0;  // a short first frame's time, handed to the next
+    bool seen_ = false;
+    bool planned_ = false;
+    LcdFrame frame_{};  // the image planned last; before one, the last frame seen
+    int64_t delayCs_ = 0;
+};
+
+// A GIF made as the frames come, its bytes taken out as they are made:
+// memory stays flat however long the recording.
+class GifWriter {
+public:
+    GifWriter();
+    ~GifWriter();
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    // Begins the file; false with the reason when the scale is not one of
+    // 1, 2, 4, 8.
+    bool Start(const GifStyle& style, std::string& error);
+    void Add(const ShownFrame& shown);
+    // Ends the file; false with the reason when there was no frame or
+    // giflib failed.
+    bool Finish(std::string& error);
+    // The bytes made and not yet taken; the caller empties it.
+    std::string& Bytes();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // The GIF file's bytes, looping forever; false with the reason when there is
 // no frame or the scale is not one of 1, 2, 4, 8.
 bool EncodeGif(const std::vector<ShownFrame>& frames, const GifStyle& style, std::string& bytes,
@@ -45,3 +93,35 @@ bool EncodeGif(const std::vector<ShownFrame>& frames, const GifStyle& style, std
 // with a message naming the path.
 bool WriteGif(const std::string& path, const std::vector<ShownFrame>& frames, const GifStyle& style,
               std::string& error);
+
+// A GIF file recorded while frames are shown, for runs of any length: each
+// frame goes into the file once its time on the screen is known, and the
+// file appears whole at Finish, or not at all when the recorder is dropped
+// first. A time earlier than one presented before (a run that loads an
+// older snapshot) counts as that one.
+class GifRecorder {
+public:
+    GifRecorder(std::string path, const GifStyle& style);
+    ~GifRecorder();
+    GifRecorder(const GifRecorder&) = delete;
+    GifRecorder& operator=(const GifRecorder&) = delete;
+
+    void Present(const uint8_t* frame, int64_t nowMs);
+    // No frame was presented.
+    bool Empty() const { return timeline_.Empty(); }
+    // The last frame lasts until endMs; false with a message naming the path
+    // when the file could not be made, at whatever point that was found.
+    bool Finish(int64_t endMs, std::string& error);
+
+private:
+    bool Drain();
+
+    std::string path_;
+    GifStyle style_;
+    FrameTimeline timeline_;
+    GifWriter gif_;
+    WholeFileWriter file_;
+    bool opened_ = false;
+    int64_t latestMs_ = 0;
+    std::string error_;  // the first failure; nothing more is written after it
+};

@@ -41,3 +41,13 @@ std::vector<ShownFrame> FrameTimeline::Shown(int64_t nowMs) const {
     }
     return shown;
 }
+
+void FrameTimeline::Settle(const std::function<void(const ShownFrame&)>& take) {
+    // Only the last frame is ever replaced or dropped, and that only within
+    // kMinSpacingMs of its start, so the one before it still waits for its
+    // end.
+    while (entries_.size() > 2) {
+        take({entries_[0].frame, entries_[1].shownMs - entries_[0].shownMs});
+        entries_.pop_front();
+    }
+}

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "core/state.h"
@@ -43,6 +44,12 @@ public:
     // lasts until nowMs. With keepMs, the first starts no earlier than
     // nowMs - keepMs. The durations add up to nowMs minus the start.
     std::vector<ShownFrame> Shown(int64_t nowMs) const;
+    // For a recording written as it goes, on a timeline that keeps
+    // everything and is presented times that never go back: hands over,
+    // oldest first, the frames nothing presented later can change (all but
+    // the last two) with their durations, and forgets them. Shown then gives
+    // the rest.
+    void Settle(const std::function<void(const ShownFrame&)>& take);
 
 private:
     struct Entry {

@@ -14,7 +14,6 @@
 #include "frames/disk_files.h"
 #include "frames/files.h"
 #include "frames/gif.h"
-#include "frames/timeline.h"
 #include "run/report.h"
 #include "scenario/script.h"
 #include "usage/program_help.h"
@@ -139,16 +138,17 @@ bool GifPathUsable(const std::string& path, std::string& error) {
     return error.empty();
 }
 
-// Runs the scripts as `run` does, keeping the frames shown on a clock
-// `speed` times faster, then writes them as a GIF. A run stopped by an error
-// gets no GIF: it would show only part of the story.
+// Runs the scripts as `run` does, recording the frames shown on a clock
+// `speed` times faster into a GIF as they come, so a run of any length takes
+// no more memory. A run stopped by an error gets no GIF: it would show only
+// part of the story.
 int RunWithGif(const GifRequest& gif, RunOptions options,
                const std::function<int(const RunOptions&)>& run, std::ostream& err) {
-    FrameTimeline timeline;
+    GifRecorder recorder(gif.path, gif.style);
     int64_t endMs = 0;
     const int64_t usPerMs = 1000 * static_cast<int64_t>(gif.speed);
     options.frameShown = [&](const uint8_t* frame, int64_t nowUs) {
-        timeline.Present(frame, nowUs / usPerMs);
+        recorder.Present(frame, nowUs / usPerMs);
     };
     options.ended = [&](int64_t nowUs) { endMs = nowUs / usPerMs; };
     const int status = run(options);
@@ -156,12 +156,12 @@ int RunWithGif(const GifRequest& gif, RunOptions options,
         err << "qtr5-run: " << gif.path << " not written: the run stopped at an error\n";
         return status;
     }
-    if (timeline.Empty()) {
+    if (recorder.Empty()) {
         err << "qtr5-run: " << gif.path << " not written: no frame was shown (is there an on?)\n";
         return kExitError;
     }
     std::string error;
-    if (!WriteGif(gif.path, timeline.Shown(endMs), gif.style, error)) {
+    if (!recorder.Finish(endMs, error)) {
         err << "qtr5-run: " << error << "\n";
         return kExitError;
     }

@@ -6,7 +6,8 @@
 #include <functional>
 #include <limits>
 #include <ostream>
-#include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/sequence.h"
 #include "core/state.h"
@@ -32,8 +33,9 @@ enum class Outcome : uint8_t { Done, Failed, Stop, Pending };
 
 struct Command;
 
-// One script line, with what its command's check made of the arguments.
-struct Line {
+// One script line as its command's check reads it: the words, and what the
+// check made of them. Only the line being read is kept in this form.
+struct Draft {
     const ScriptSource* script = nullptr;
     int number = 0;
     const Command* command = nullptr;
@@ -57,12 +59,81 @@ struct Line {
     std::string Where() const { return script->name + ":" + std::to_string(number) + ": "; }
 };
 
+// A checked line as the player keeps it, in 16 bytes, so a script of ten
+// million lines stays well under a gigabyte. Whatever does not fit (probes,
+// texts, glides, numbers wider than 32 bits) sits once in the Tables.
+struct Line {
+    int32_t number = 0;
+    uint8_t command = 0;  // its place in kCommands
+    // key, slider, box (calibrate | on << 1), comparison (| kWideValue),
+    // dot, dump state
+    uint8_t pick = 0;
+    int32_t a = 0;  // count, duration (ms), x; or a probe, text or flight index
+    int32_t b = 0;  // pace, y; the value set or compared, or its index
+};
+static_assert(sizeof(Line) <= 16, "ten million lines must fit in 160 MB");
+
+// set and expect: the value is an index into Tables::wides.
+constexpr uint8_t kWideValue = 0x80;
+
+// altitude, airspeed, fly: the request and its timing.
+struct Flight {
+    FlyRequest request;
+    int64_t ms = 0;
+    int64_t pace = kDefaultPace;
+};
+
+// What lines share or seldom need, kept once for every script a player
+// holds: a thousand lines naming one probe or one file hold one copy.
+struct Tables {
+    std::vector<std::string> texts;  // paths, echo text, text values
+    std::vector<Probe> probes;
+    std::vector<int64_t> wides;
+    std::vector<Flight> flights;
+    std::unordered_map<std::string, int32_t> textIndex, probeIndex;
+
+    int32_t Text(const std::string& text) {
+        const auto [at, added] = textIndex.try_emplace(text, static_cast<int32_t>(texts.size()));
+        if (added) texts.push_back(text);
+        return at->second;
+    }
+    int32_t ProbeOf(const Probe& probe) {
+        const auto [at, added] =
+            probeIndex.try_emplace(probe.name, static_cast<int32_t>(probes.size()));
+        if (added) probes.push_back(probe);
+        return at->second;
+    }
+    // The value a set or expect line holds, as ParseValue made it.
+    Value ValueOf(const Line& line) const {
+        Value value;
+        value.kind = probes[static_cast<std::size_t>(line.a)].kind;
+        if (value.kind != ValueKind::Number)
+            value.text = texts[static_cast<std::size_t>(line.b)];
+        else if (line.pick & kWideValue)
+            value.number = wides[static_cast<std::size_t>(line.b)];
+        else
+            value.number = line.b;
+        return value;
+    }
+    const Probe& ProbeAt(const Line& line) const {
+        return probes[static_cast<std::size_t>(line.a)];
+    }
+    const std::string& TextAt(int32_t index) const {
+        return texts[static_cast<std::size_t>(index)];
+    }
+    const Flight& FlightAt(const Line& line) const {
+        return flights[static_cast<std::size_t>(line.a)];
+    }
+};
+
 struct Runner {
     const RunOptions options;  // a copy: the player may outlive what it was given
     std::ostream& out;
     std::ostream& err;
     ScenarioHost& host;
     ScenarioFiles& files;
+    Tables tables;
+    const ScriptSource* script = nullptr;  // the one being played
     SimClock clock;
     int expectations = 0;
     std::vector<PlayFailure> failures;
@@ -82,8 +153,11 @@ struct Runner {
     Runner(ScenarioHost& h, const RunOptions& o, std::ostream& os, std::ostream& es)
         : options(o), out(os), err(es), host(h), files(o.files ? *o.files : NoFiles()) {}
 
+    std::string Where(const Line& line) const {
+        return script->name + ":" + std::to_string(line.number) + ": ";
+    }
     Outcome Error(const Line& line, const std::string& message) {
-        err << line.Where() << message << '\n';
+        err << Where(line) << message << '\n';
         return Outcome::Stop;
     }
     // `expected` and `found` as the window's results list shows them.
@@ -91,8 +165,8 @@ struct Runner {
                   const std::string& expected = {}, const std::string& found = {}) {
         ++expectations;
         if (held) return Outcome::Done;
-        failures.push_back({line.script->name, line.number, expected, found, message, {}, {}, {}});
-        err << line.Where() << message << '\n';
+        failures.push_back({script->name, line.number, expected, found, message, {}, {}, {}});
+        err << Where(line) << message << '\n';
         return Outcome::Failed;
     }
     // One event of the budget; false when it is spent.
@@ -112,7 +186,7 @@ struct Command {
     int maxArgs;  // -1: any number (echo)
     const char* usage;
     const char* help;
-    bool (*check)(Line& line, std::string& error);  // nullptr: nothing to check
+    bool (*check)(Draft& line, std::string& error);  // nullptr: nothing to check
     Outcome (*act)(Runner& runner, const Line& line);
 };
 
@@ -133,7 +207,7 @@ bool ParseRange(const std::string& token, const char* what, int64_t min, int64_t
     return true;
 }
 
-std::string ResolvePath(const Line& line, const std::string& path) {
+std::string ResolvePath(const Draft& line, const std::string& path) {
     const std::filesystem::path p(path);
     if (p.is_absolute() || line.script->dir.empty()) return path;
     return (std::filesystem::path(line.script->dir) / p).string();
@@ -143,7 +217,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool CheckKey(Line& line, std::string& error) {
+bool CheckKey(Draft& line, std::string& error) {
     for (const auto& key : kKeyWords)
         if (line.args[0] == key.word) {
             line.key = key.code;
@@ -153,7 +227,7 @@ bool CheckKey(Line& line, std::string& error) {
     return false;
 }
 
-bool CheckSlider(Line& line, std::string& error) {
+bool CheckSlider(Draft& line, std::string& error) {
     if (line.args[0] != "asi" && line.args[0] != "alt") {
         error = "unknown slider '" + Excerpt(line.args[0]) + "' (asi or alt)";
         return false;
@@ -162,7 +236,7 @@ bool CheckSlider(Line& line, std::string& error) {
     return ParseRange(line.args[1], "slider position", 0, kSliderMax, line.count, error);
 }
 
-bool CheckBox(Line& line, std::string& error) {
+bool CheckBox(Draft& line, std::string& error) {
     if (line.args[0] != "calibrate" && line.args[0] != "keyfast") {
         error = "unknown box '" + Excerpt(line.args[0]) + "' (calibrate or keyfast)";
         return false;
@@ -175,12 +249,12 @@ bool CheckBox(Line& line, std::string& error) {
     return true;
 }
 
-bool CheckCount(Line& line, std::string& error) {
+bool CheckCount(Draft& line, std::string& error) {
     line.count = 1;
     return line.args.empty() || ParseRange(line.args[0], "count", 1, kMaxCount, line.count, error);
 }
 
-bool CheckRun(Line& line, std::string& error) {
+bool CheckRun(Draft& line, std::string& error) {
     if (!ParseDuration(line.args[0], line.ms)) {
         error = "bad duration '" + Excerpt(line.args[0]) +
                 "': write whole seconds or milliseconds, e.g. " + "65s or 1500ms";
@@ -198,17 +272,17 @@ bool CheckRun(Line& line, std::string& error) {
     return line.args.size() < 2 || ParseRange(line.args[1], "pace", 1, kMaxPace, line.pace, error);
 }
 
-bool CheckAltitude(Line& line, std::string& error) {
+bool CheckAltitude(Draft& line, std::string& error) {
     return ParseMoveNow(Quantity::Altitude, line.args, line.fly, error);
 }
 
-bool CheckAirspeed(Line& line, std::string& error) {
+bool CheckAirspeed(Draft& line, std::string& error) {
     return ParseMoveNow(Quantity::Airspeed, line.args, line.fly, error);
 }
 
-bool CheckFly(Line& line, std::string& error) {
+bool CheckFly(Draft& line, std::string& error) {
     if (!ParseFly(line.args, line.fly, error)) return false;
-    Line timing = line;
+    Draft timing = line;
     timing.args = line.fly.timing;
     if (!CheckRun(timing, error)) return false;
     line.ms = timing.ms;
@@ -216,7 +290,7 @@ bool CheckFly(Line& line, std::string& error) {
     return true;
 }
 
-bool CheckSet(Line& line, std::string& error) {
+bool CheckSet(Draft& line, std::string& error) {
     if (!ResolveProbe(line.args[0], line.probe, error)) return false;
     if (line.probe.field == nullptr) {
         error = "'" + Excerpt(line.args[0]) + "' cannot be set: only instrument fields can";
@@ -225,7 +299,7 @@ bool CheckSet(Line& line, std::string& error) {
     return ParseValue(line.probe, line.args[1], line.value, error);
 }
 
-bool CheckExpect(Line& line, std::string& error) {
+bool CheckExpect(Draft& line, std::string& error) {
     if (!ResolveProbe(line.args[0], line.probe, error)) return false;
     const auto op = std::find(std::begin(kOpNames), std::end(kOpNames), line.args[1]);
     if (op == std::end(kOpNames)) {
@@ -240,7 +314,7 @@ bool CheckExpect(Line& line, std::string& error) {
     return ParseValue(line.probe, line.args[2], line.value, error);
 }
 
-bool CheckPixel(Line& line, std::string& error) {
+bool CheckPixel(Draft& line, std::string& error) {
     int64_t x, y, dot;
     if (!ParseRange(line.args[0], "x", 0, kLcdWidth - 1, x, error) ||
         !ParseRange(line.args[1], "y", 0, kLcdHeight - 1, y, error) ||
@@ -252,7 +326,7 @@ bool CheckPixel(Line& line, std::string& error) {
     return true;
 }
 
-bool CheckFrame(Line& line, std::string& error) {
+bool CheckFrame(Draft& line, std::string& error) {
     if (!EndsWith(line.args[0], ".pbm")) {
         error = "a golden frame is a .pbm file, not '" + Excerpt(line.args[0]) + "'";
         return false;
@@ -261,7 +335,7 @@ bool CheckFrame(Line& line, std::string& error) {
     return true;
 }
 
-bool CheckDump(Line& line, std::string& error) {
+bool CheckDump(Draft& line, std::string& error) {
     const std::string& what = line.args[0];
     const std::string file = line.args.size() > 1 ? line.args[1] : "-";
     if (what != "state" && what != "frame") {
@@ -281,7 +355,7 @@ bool CheckDump(Line& line, std::string& error) {
     return true;
 }
 
-bool CheckStateFile(Line& line, std::string& error) {
+bool CheckStateFile(Draft& line, std::string& error) {
     if (line.args[0] != "state") {
         error =
             line.command->name + std::string(" what? 'state', not '") + Excerpt(line.args[0]) + "'";
@@ -305,23 +379,23 @@ Outcome ActOff(Runner& r, const Line&) {
 }
 
 Outcome ActKey(Runner& r, const Line& line) {
-    r.host.Key(line.key);
+    r.host.Key(static_cast<KeyCode>(line.pick));
     return Outcome::Done;
 }
 
 Outcome ActSlider(Runner& r, const Line& line) {
-    r.host.MoveSlider(line.slider, static_cast<int32_t>(line.count));
+    r.host.MoveSlider(static_cast<Slider>(line.pick), line.a);
     return Outcome::Done;
 }
 
 Outcome ActBox(Runner& r, const Line& line) {
-    r.host.SetBox(line.args[0] == "calibrate" ? Box::Calibrate : Box::KeyFast, line.on);
+    r.host.SetBox(line.pick & 1 ? Box::Calibrate : Box::KeyFast, (line.pick & 2) != 0);
     return Outcome::Done;
 }
 
 // Counted commands go on where they stopped when the budget ran out.
 Outcome ActTick(Runner& r, const Line& line) {
-    if (!r.started) r.left = line.count;
+    if (!r.started) r.left = line.a;
     r.started = true;
     for (; r.left > 0; --r.left) {
         if (!r.Spend()) return Outcome::Pending;
@@ -331,7 +405,7 @@ Outcome ActTick(Runner& r, const Line& line) {
 }
 
 Outcome ActStep(Runner& r, const Line& line) {
-    if (!r.started) r.left = line.count;
+    if (!r.started) r.left = line.a;
     r.started = true;
     for (; r.left > 0; --r.left) {
         if (!r.Spend()) return Outcome::Pending;
@@ -343,8 +417,7 @@ Outcome ActStep(Runner& r, const Line& line) {
 Outcome ActPass(Runner& r, const Line& line) {
     // From the splash, the count starts with the main loop's first pass.
     if (!r.started)
-        r.target =
-            (seq.power == Power::Splash ? 0 : seq.passes) + static_cast<uint64_t>(line.count);
+        r.target = (seq.power == Power::Splash ? 0 : seq.passes) + static_cast<uint64_t>(line.a);
     r.started = true;
     // !=, not <: one pass adds one, also where the count wraps past 2^64 - 1.
     while (seq.power == Power::Splash || seq.passes != r.target) {
@@ -357,15 +430,15 @@ Outcome ActPass(Runner& r, const Line& line) {
 // Ticks and steps in time order, a tick first when both fall on one instant.
 // A player fed with real time stops at untilUs and comes back for the rest;
 // `beforeStep`, when given, hears the time of each step first.
-Outcome AdvanceTime(Runner& r, const Line& line,
+Outcome AdvanceTime(Runner& r, const Line& line, int64_t ms, int64_t pace,
                     const std::function<void(int64_t atUs)>& beforeStep) {
     if (!r.started) {
         // Beyond it a schedule no longer fits 64 bits, and no snapshot holds the clock.
-        if (line.ms * 1000 > kMaxClockUs - r.clock.nowUs)
+        if (ms * 1000 > kMaxClockUs - r.clock.nowUs)
             return r.Error(line, "the simulated clock would pass its limit of " +
                                      std::to_string(kMaxClockUs) + " us (285 years); it is at " +
                                      std::to_string(r.clock.nowUs));
-        r.endUs = r.clock.nowUs + line.ms * 1000;
+        r.endUs = r.clock.nowUs + ms * 1000;
     }
     r.started = true;
     const int64_t limitUs = std::min(r.endUs, r.untilUs);
@@ -383,7 +456,7 @@ Outcome AdvanceTime(Runner& r, const Line& line,
         } else {
             if (beforeStep) beforeStep(atUs);
             r.host.Step();
-            r.clock.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : line.pace);
+            r.clock.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : pace);
         }
     }
     // Nothing falls between the last event and the limit: the clock moves on to it.
@@ -391,13 +464,15 @@ Outcome AdvanceTime(Runner& r, const Line& line,
     return r.clock.nowUs == r.endUs ? Outcome::Done : Outcome::Pending;
 }
 
-Outcome ActRun(Runner& r, const Line& line) { return AdvanceTime(r, line, nullptr); }
+Outcome ActRun(Runner& r, const Line& line) {
+    return AdvanceTime(r, line, line.a, line.b, nullptr);
+}
 
 // A value beyond reach is no error: the slider goes to the nearest, and the
 // line says so, also when the run is quiet.
 Glide StartGlideNoting(Runner& r, const Line& line, int64_t durationUs) {
-    const Glide glide = StartGlide(line.fly, durationUs);
-    for (const std::string& note : glide.notes) r.err << line.Where() << note << '\n';
+    const Glide glide = StartGlide(r.tables.FlightAt(line).request, durationUs);
+    for (const std::string& note : glide.notes) r.err << r.Where(line) << note << '\n';
     return glide;
 }
 
@@ -410,19 +485,21 @@ Outcome ActMoveNow(Runner& r, const Line& line) {
 // when the time is up, whether or not a step fell on that instant. A glide
 // played in pieces keeps its plan and its start between them.
 Outcome ActFly(Runner& r, const Line& line) {
-    const int64_t durationUs = line.ms * 1000;
+    const Flight& flight = r.tables.FlightAt(line);
+    const int64_t durationUs = flight.ms * 1000;
     if (!r.started) {
         r.glide = StartGlideNoting(r, line, durationUs);
         r.glideStartUs = r.clock.nowUs;
     }
-    const Outcome outcome = AdvanceTime(
-        r, line, [&r](int64_t atUs) { FollowGlide(r.glide, atUs - r.glideStartUs, r.host); });
+    const Outcome outcome = AdvanceTime(r, line, flight.ms, flight.pace, [&r](int64_t atUs) {
+        FollowGlide(r.glide, atUs - r.glideStartUs, r.host);
+    });
     if (outcome == Outcome::Done) FollowGlide(r.glide, durationUs, r.host);
     return outcome;
 }
 
-Outcome ActSet(Runner&, const Line& line) {
-    WriteProbe(line.probe, line.value);
+Outcome ActSet(Runner& r, const Line& line) {
+    WriteProbe(r.tables.ProbeAt(line), r.tables.ValueOf(line));
     return Outcome::Done;
 }
 
@@ -441,19 +518,22 @@ bool Holds(const Value& actual, Op op, const Value& want) {
 }
 
 Outcome ActExpect(Runner& r, const Line& line) {
-    const Value actual = ReadProbe(line.probe, r.host);
+    const Probe& probe = r.tables.ProbeAt(line);
+    const Value want = r.tables.ValueOf(line);
+    const Op op = static_cast<Op>(line.pick & ~kWideValue);
+    const Value actual = ReadProbe(probe, r.host);
     const std::string expected =
-        line.probe.name + " " + kOpNames[static_cast<int>(line.op)] + " " + FormatValue(line.value);
-    return r.Check(line, Holds(actual, line.op, line.value),
+        probe.name + " " + kOpNames[static_cast<int>(op)] + " " + FormatValue(want);
+    return r.Check(line, Holds(actual, op, want),
                    "expected " + expected + ", found " + FormatValue(actual), expected,
                    FormatValue(actual));
 }
 
 Outcome ActPixel(Runner& r, const Line& line) {
-    const int found = LcdGetPixel(static_cast<uint8_t>(line.x), static_cast<uint8_t>(line.y));
-    const std::string expected = "pixel (" + std::to_string(line.x) + ", " +
-                                 std::to_string(line.y) + ") == " + std::to_string(line.dot);
-    return r.Check(line, found == line.dot,
+    const int found = LcdGetPixel(static_cast<uint8_t>(line.a), static_cast<uint8_t>(line.b));
+    const std::string expected = "pixel (" + std::to_string(line.a) + ", " +
+                                 std::to_string(line.b) + ") == " + std::to_string(line.pick);
+    return r.Check(line, found == line.pick,
                    "expected " + expected + ", found " + std::to_string(found), expected,
                    std::to_string(found));
 }
@@ -490,15 +570,16 @@ bool ReadGolden(Runner& r, const std::string& path, std::vector<uint8_t>& golden
 // Rewrites the golden only when its dots changed, so spacing or comments in
 // an equal golden never churn.
 Outcome UpdateGolden(Runner& r, const Line& line, const std::vector<uint8_t>& dots) {
+    const std::string& path = r.tables.TextAt(line.a);
     std::vector<uint8_t> golden;
     bool missing = false;
     std::string error;
-    const bool readable = ReadGolden(r, line.path, golden, missing, error);
-    RemoveFailurePictures(r, line.path);
+    const bool readable = ReadGolden(r, path, golden, missing, error);
+    RemoveFailurePictures(r, path);
     if (readable && CompareDots(golden, dots).count == 0) return r.Check(line, true, "");
-    if (!r.files.Write(line.path, r.files.EncodeFrame(FrameFormat::Pbm, dots), true, error))
+    if (!r.files.Write(path, r.files.EncodeFrame(FrameFormat::Pbm, dots), true, error))
         return r.Error(line, error);
-    r.Note((missing ? "wrote new golden " : "updated golden ") + line.path);
+    r.Note((missing ? "wrote new golden " : "updated golden ") + path);
     return r.Check(line, true, "");
 }
 
@@ -512,29 +593,30 @@ void AttachFrames(Runner& r, const std::string& caption, const std::vector<uint8
 }
 
 Outcome ActFrame(Runner& r, const Line& line) {
+    const std::string& path = r.tables.TextAt(line.a);
     const std::vector<uint8_t> dots = FrameDots();
     if (r.options.updateGoldens) return UpdateGolden(r, line, dots);
     std::vector<uint8_t> golden;
     bool missing = false;
     std::string error;
-    if (!ReadGolden(r, line.path, golden, missing, error)) {
-        const Outcome o = r.Check(line, false, error, "frame " + line.path, error);
-        AttachFrames(r, line.path, {}, dots);
+    if (!ReadGolden(r, path, golden, missing, error)) {
+        const Outcome o = r.Check(line, false, error, "frame " + path, error);
+        AttachFrames(r, path, {}, dots);
         return o;
     }
     const DotDifference diff = CompareDots(golden, dots);
     if (diff.count == 0) {
-        RemoveFailurePictures(r, line.path);
+        RemoveFailurePictures(r, path);
         return r.Check(line, true, "");
     }
-    const std::string actualPath = BesideGolden(line.path, ".actual.pbm");
-    const std::string diffPath = BesideGolden(line.path, ".diff.png");
+    const std::string actualPath = BesideGolden(path, ".actual.pbm");
+    const std::string diffPath = BesideGolden(path, ".diff.png");
     std::string wrote =
         r.files.Write(actualPath, r.files.EncodeFrame(FrameFormat::Pbm, dots), false, error)
             ? "wrote " + actualPath
             : error;
     const std::string caption =
-        line.path + ": " +
+        path + ": " +
         (diff.count == 1 ? "1 dot differs" : std::to_string(diff.count) + " dots differ");
     wrote += r.files.Write(diffPath, r.files.DiffPicture(golden, dots, caption), false, error)
                  ? " and " + diffPath
@@ -543,50 +625,53 @@ Outcome ActFrame(Runner& r, const Line& line) {
                               std::to_string(diff.first % kLcdWidth) + ", " +
                               std::to_string(diff.first / kLcdWidth) + ")";
     const Outcome o = r.Check(line, false,
-                              "frame differs from " + line.path + " in " + where + ": expected " +
+                              "frame differs from " + path + " in " + where + ": expected " +
                                   std::to_string(golden[diff.first]) + ", found " +
                                   std::to_string(dots[diff.first]) + "; " + wrote,
-                              "frame " + line.path, "differs in " + where);
+                              "frame " + path, "differs in " + where);
     AttachFrames(r, caption, golden, dots);
     return o;
 }
 
 Outcome ActDump(Runner& r, const Line& line) {
+    const std::string& path = r.tables.TextAt(line.a);
     std::string bytes;
-    if (line.state) {
+    if (line.pick) {
         bytes = StateJson(r.host) + "\n";
-    } else if (line.path.empty()) {
+    } else if (path.empty()) {
         bytes = r.files.EncodeFrame(FrameFormat::Text, FrameDots());
-    } else if (r.options.frameSink && EndsWith(line.path, ".pbm")) {
-        r.options.frameSink(line.path, FrameDots());
+    } else if (r.options.frameSink && EndsWith(path, ".pbm")) {
+        r.options.frameSink(path, FrameDots());
         return Outcome::Done;
     } else {
-        bytes = r.files.EncodeFrame(
-            EndsWith(line.path, ".png") ? FrameFormat::Png : FrameFormat::Pbm, FrameDots());
+        bytes = r.files.EncodeFrame(EndsWith(path, ".png") ? FrameFormat::Png : FrameFormat::Pbm,
+                                    FrameDots());
     }
-    if (line.path.empty()) {
+    if (path.empty()) {
         r.out << bytes << std::flush;
         return Outcome::Done;
     }
     std::string error;
-    if (!r.files.Write(line.path, bytes, false, error)) return r.Error(line, error);
+    if (!r.files.Write(path, bytes, false, error)) return r.Error(line, error);
     return Outcome::Done;
 }
 
 Outcome ActSaveState(Runner& r, const Line& line) {
+    const std::string& path = r.tables.TextAt(line.a);
     std::string error;
-    if (!SaveStateFile(line.path, r.host, r.clock, r.files, error)) return r.Error(line, error);
+    if (!SaveStateFile(path, r.host, r.clock, r.files, error)) return r.Error(line, error);
     return Outcome::Done;
 }
 
 Outcome ActLoadState(Runner& r, const Line& line) {
+    const std::string& path = r.tables.TextAt(line.a);
     std::string error;
-    if (!LoadStateFile(line.path, r.host, r.clock, r.files, error)) return r.Error(line, error);
+    if (!LoadStateFile(path, r.host, r.clock, r.files, error)) return r.Error(line, error);
     return Outcome::Done;
 }
 
 Outcome ActEcho(Runner& r, const Line& line) {
-    r.out << line.rest << '\n' << std::flush;
+    r.out << r.tables.TextAt(line.a) << '\n' << std::flush;
     return Outcome::Done;
 }
 
@@ -626,7 +711,7 @@ const Command kCommands[] = {
 
 // Splits a line into words. Double quotes group a word, with \" and \\ as
 // escapes inside; a # that begins a word starts a comment.
-bool Tokenize(const std::string& text, Line& line, std::string& error) {
+bool Tokenize(const std::string& text, Draft& line, std::string& error) {
     std::size_t at = 0;
     std::size_t restAt = std::string::npos, restEnd = text.size();
     std::vector<std::string> words;
@@ -680,7 +765,7 @@ bool Tokenize(const std::string& text, Line& line, std::string& error) {
 }
 
 // False with a message for a bad line; a blank line leaves line.command empty.
-bool CheckLine(Line& line, const std::string& text, std::string& error) {
+bool CheckLine(Draft& line, const std::string& text, std::string& error) {
     if (!Tokenize(text, line, error)) return false;
     if (line.command == nullptr) return true;
     const Command& c = *line.command;
@@ -692,12 +777,70 @@ bool CheckLine(Line& line, const std::string& text, std::string& error) {
     return c.check == nullptr || c.check(line, error);
 }
 
-// Every line of a script, checked; false after printing each error.
-bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, std::ostream& err) {
+// The checked line as the player keeps it.
+Line Pack(const Draft& d, Tables& tables) {
+    Line line;
+    line.number = d.number;
+    line.command = static_cast<uint8_t>(d.command - std::begin(kCommands));
+    const auto act = d.command->act;
+    if (act == ActKey) {
+        line.pick = d.key;
+    } else if (act == ActSlider) {
+        line.pick = static_cast<uint8_t>(d.slider);
+        line.a = static_cast<int32_t>(d.count);
+    } else if (act == ActBox) {
+        line.pick = static_cast<uint8_t>((d.args[0] == "calibrate" ? 1 : 0) | (d.on ? 2 : 0));
+    } else if (act == ActTick || act == ActStep || act == ActPass) {
+        line.a = static_cast<int32_t>(d.count);
+    } else if (act == ActRun) {
+        line.a = static_cast<int32_t>(d.ms);
+        line.b = static_cast<int32_t>(d.pace);
+    } else if (act == ActMoveNow || act == ActFly) {
+        line.a = static_cast<int32_t>(tables.flights.size());
+        tables.flights.push_back({d.fly, d.ms, d.pace});
+        tables.flights.back().request.timing.clear();  // checked, and kept as ms and pace
+    } else if (act == ActSet || act == ActExpect) {
+        line.a = tables.ProbeOf(d.probe);
+        line.pick = static_cast<uint8_t>(d.op);
+        if (d.value.kind != ValueKind::Number) {
+            line.b = tables.Text(d.value.text);
+        } else if (d.value.number >= std::numeric_limits<int32_t>::min() &&
+                   d.value.number <= std::numeric_limits<int32_t>::max()) {
+            line.b = static_cast<int32_t>(d.value.number);
+        } else {
+            line.pick |= kWideValue;
+            line.b = static_cast<int32_t>(tables.wides.size());
+            tables.wides.push_back(d.value.number);
+        }
+    } else if (act == ActPixel) {
+        line.a = d.x;
+        line.b = d.y;
+        line.pick = static_cast<uint8_t>(d.dot);
+    } else if (act == ActFrame || act == ActDump || act == ActSaveState || act == ActLoadState) {
+        line.a = tables.Text(d.path);
+        line.pick = d.state ? 1 : 0;
+    } else if (act == ActEcho) {
+        line.a = tables.Text(d.rest);
+    }
+    return line;
+}
+
+// Every line of a script, checked and packed; false after printing each
+// error.
+bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, Tables& tables,
+                 std::ostream& err) {
     bool ok = true;
-    std::istringstream in(script.text);
+    const std::string_view all = script.text;
+    // Room for every line at once: growing as it goes would hold the old
+    // and the new array together at each step.
+    lines.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) +
+                  (all.empty() || all.back() == '\n' ? 0 : 1));
     std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
+    std::size_t at = 0;
+    for (int number = 1; at < all.size(); ++number) {
+        const std::size_t end = std::min(all.find('\n', at), all.size());
+        text.assign(all.substr(at, end - at));
+        at = end + 1;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (number == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) {
             err << script.name << ":1: the script starts with a byte-order mark: save it as "
@@ -705,17 +848,18 @@ bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, std::ostr
             ok = false;
             continue;
         }
-        Line line;
-        line.script = &script;
-        line.number = number;
+        Draft draft;
+        draft.script = &script;
+        draft.number = number;
         std::string error;
-        if (!CheckLine(line, text, error)) {
-            err << line.Where() << error << '\n';
+        if (!CheckLine(draft, text, error)) {
+            err << draft.Where() << error << '\n';
             ok = false;
-        } else if (line.command != nullptr) {
-            lines.push_back(std::move(line));
+        } else if (draft.command != nullptr) {
+            lines.push_back(Pack(draft, tables));
         }
     }
+    lines.shrink_to_fit();
     return ok;
 }
 
@@ -729,7 +873,7 @@ const char* KeyWord(KeyCode code) {
 
 struct ScenarioPlayer::Impl {
     Runner runner;
-    std::vector<ScriptSource> scripts;  // the lines point into these
+    std::vector<ScriptSource> scripts;  // names and folders; the text is read once, at Load
     std::vector<std::vector<Line>> lines;
     std::size_t script = 0;  // where play stands: the line in progress or next
     std::size_t line = 0;
@@ -771,11 +915,12 @@ ScenarioPlayer::~ScenarioPlayer() = default;
 
 bool ScenarioPlayer::Load(const std::vector<ScriptSource>& scripts) {
     Impl& p = *impl_;
-    p.scripts = scripts;
+    p.scripts.clear();
+    for (const ScriptSource& s : scripts) p.scripts.push_back({s.name, s.dir, {}});
     p.lines.assign(scripts.size(), {});
     bool ok = true;
-    for (std::size_t i = 0; i < p.scripts.size(); ++i)
-        ok = ParseScript(p.scripts[i], p.lines[i], p.runner.err) && ok;
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+        ok = ParseScript(scripts[i], p.lines[i], p.runner.tables, p.runner.err) && ok;
     p.loaded = ok;
     if (!ok) {
         p.finished = true;
@@ -793,7 +938,8 @@ bool ScenarioPlayer::Advance(int64_t untilUs, int64_t budget) {
     r.budget = budget;
     while (!p.finished) {
         const Line& line = p.lines[p.script][p.line];
-        const Outcome outcome = line.command->act(r, line);
+        r.script = &p.scripts[p.script];
+        const Outcome outcome = kCommands[line.command].act(r, line);
         if (outcome == Outcome::Stop) {
             p.finished = true;
             p.status = kExitError;
@@ -848,9 +994,10 @@ int RunScripts(const std::vector<ScriptSource>& scripts, const RunOptions& optio
 
 bool GoldenPaths(const ScriptSource& script, std::vector<std::string>& paths, std::ostream& err) {
     std::vector<Line> lines;
-    if (!ParseScript(script, lines, err)) return false;
+    Tables tables;
+    if (!ParseScript(script, lines, tables, err)) return false;
     for (const Line& line : lines)
-        if (line.command->act == ActFrame) paths.push_back(line.path);
+        if (kCommands[line.command].act == ActFrame) paths.push_back(tables.TextAt(line.a));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "frames/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -170,6 +171,50 @@ TEST(RunnerFiles, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(error, "cannot write " + (dir / "big.json") + ": " + std::strerror(EFBIG));
     EXPECT_EQ(Read(dir / "big.json"), "old");
     EXPECT_EQ(Others(dir, {"big.json"}), Strings{});
+}
+
+// A recording written piece by piece: nobody sees it before Commit, and a
+// writer dropped before then changes nothing, for a file as for a FIFO.
+TEST(RunnerFiles, AFileWrittenInPiecesAppearsOnlyWhenCommitted) {
+    ScratchDir dir;
+    const std::string file = dir / "rec.gif";
+    Write(file, "old");
+    std::string error;
+    {
+        WholeFileWriter dropped;
+        ASSERT_TRUE(dropped.Open(file, false, error)) << error;
+        ASSERT_TRUE(dropped.Append("lost", error)) << error;
+    }
+    EXPECT_EQ(Read(file), "old");
+    EXPECT_EQ(Others(dir, {"rec.gif"}), Strings{});
+    WholeFileWriter writer;
+    ASSERT_TRUE(writer.Open(file, false, error)) << error;
+    ASSERT_TRUE(writer.Append("wh", error) && writer.Append("ole", error)) << error;
+    EXPECT_EQ(Read(file), "old");
+    ASSERT_TRUE(writer.Commit(error)) << error;
+    EXPECT_EQ(Read(file), "whole");
+    EXPECT_EQ(Others(dir, {"rec.gif"}), Strings{});
+
+    const std::string fifo = dir / "rec.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    char buffer[16];
+    {
+        WholeFileWriter dropped;
+        ASSERT_TRUE(dropped.Open(fifo, false, error)) << error;
+        ASSERT_TRUE(dropped.Append("lost", error)) << error;
+    }
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0);
+    WholeFileWriter inPlace;
+    ASSERT_TRUE(inPlace.Open(fifo, false, error)) << error;
+    ASSERT_TRUE(inPlace.Append("wh", error) && inPlace.Append("ole", error)) << error;
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0);
+    ASSERT_TRUE(inPlace.Commit(error)) << error;
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "whole");
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST(RunnerFiles, TwoWritersBothSucceedAndTheLastWinsWhole) {

@@ -47,9 +47,12 @@ std::vector<std::pair<char, int64_t>> Parse(const std::string& text) {
 template <typename Item, typename Number>
 std::string Describe(const std::vector<Item>& items, Number Item::*number) {
     std::string text;
-    for (const Item& item : items)
-        text += (text.empty() ? "" : " ") + std::string(1, NameOf(item.frame)) +
-                std::to_string(item.*number);
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in operator+.
+    for (const Item& item : items) {
+        if (!text.empty()) text += ' ';
+        text += NameOf(item.frame);
+        text += std::to_string(item.*number);
+    }
     return text;
 }
 
@@ -120,6 +123,38 @@ TEST(TimelineMemory, ThirtySecondsOfConstantChangeStayBounded) {
     int64_t total = 0;
     for (const ShownFrame& f : history.Shown(120000)) total += f.durationMs;
     EXPECT_EQ(total, 30000);
+}
+
+// A recording hands frames over as it goes and keeps only the last two: what
+// it handed over and what it shows at the end are the frames a timeline
+// keeping everything shows, also where a brief last frame is replaced or a
+// flicker dropped after others were handed over.
+TEST(TimelineSettle, FramesHandedOverEarlyAreTheFramesShownAtTheEnd) {
+    const struct {
+        const char* presented;
+        int64_t nowMs;
+    } cases[] = {
+        {"A0 B100 C200 B205 D300", 400},
+        {"A0 B100 C200 D210 E220 F400", 500},
+        {"A0 A50 B100 B150 A160 C500 C500 D500", 600},
+        {"A0 B5 C10 D15 E20 F25", 30},
+        {"A0 B100 C200 D300 C305 E400 F405", 405},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.presented);
+        FrameTimeline whole, settled;
+        std::vector<ShownFrame> handed;
+        for (auto [name, ms] : Parse(c.presented)) {
+            const LcdFrame frame = Frame(name);
+            whole.Present(frame.data(), ms);
+            settled.Present(frame.data(), ms);
+            settled.Settle([&handed](const ShownFrame& shown) { handed.push_back(shown); });
+            EXPECT_LE(settled.Size(), 2u);
+        }
+        for (const ShownFrame& shown : settled.Shown(c.nowMs)) handed.push_back(shown);
+        EXPECT_EQ(Describe(handed, &ShownFrame::durationMs),
+                  Describe(whole.Shown(c.nowMs), &ShownFrame::durationMs));
+    }
 }
 
 struct PlanCase {
@@ -264,6 +299,78 @@ TEST_F(GifFileTest, AFailureNamesThePathAndKeepsTheOldFile) {
         EXPECT_EQ(error, c.message);
     }
     EXPECT_EQ(read(kept), "old");
+}
+
+// Every other entry of the folder: a temporary left beside a file shows here.
+std::vector<fs::path> Beside(const fs::path& dir, const fs::path& file) {
+    std::vector<fs::path> others;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path() != file) others.push_back(e.path());
+    return others;
+}
+
+// Two hundred frames, a new picture every 40 ms: well over a block of bytes.
+constexpr int kRecordedFrames = 200;
+constexpr int64_t kFrameMs = 40;
+void PresentMany(GifRecorder& recorder) {
+    for (int i = 0; i < kRecordedFrames; ++i)
+        recorder.Present(Frame(static_cast<char>('A' + i % 26)).data(), i * kFrameMs);
+}
+
+TEST_F(GifFileTest, ARecordingGoesToDiskAsItGoesAndAppearsWholeAtTheEnd) {
+    const fs::path path = dir / "long.gif";
+    std::ofstream(path) << "old";
+    GifRecorder recorder(path.string(), GifStyle{});
+    PresentMany(recorder);
+    // Before the end the old file stands, and the frames so far already sit
+    // in a temporary beside it rather than in memory.
+    EXPECT_EQ(read(path), "old");
+    const std::vector<fs::path> temporary = Beside(dir, path);
+    ASSERT_EQ(temporary.size(), 1u);
+    EXPECT_EQ(temporary[0].filename().string().rfind(".long.gif.", 0), 0u) << temporary[0];
+    EXPECT_GT(fs::file_size(temporary[0]), 0u);
+
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(kRecordedFrames * kFrameMs, error)) << error;
+    std::vector<ShownFrame> frames;
+    for (int i = 0; i < kRecordedFrames; ++i)
+        frames.push_back({Frame(static_cast<char>('A' + i % 26)), kFrameMs});
+    std::string whole;
+    ASSERT_TRUE(EncodeGif(frames, GifStyle{}, whole, error)) << error;
+    EXPECT_TRUE(read(path) == whole) << "the recording differs from the GIF made at once";
+    EXPECT_EQ(Beside(dir, path), std::vector<fs::path>{});
+}
+
+TEST_F(GifFileTest, ARecordingDroppedOrFailedLeavesNothingBehind) {
+    const fs::path kept = dir / "kept.gif";
+    std::ofstream(kept) << "old";
+    {
+        GifRecorder dropped(kept.string(), GifStyle{});
+        PresentMany(dropped);
+    }
+    EXPECT_EQ(read(kept), "old");
+    EXPECT_EQ(Beside(dir, kept), std::vector<fs::path>{});
+
+    const fs::path missing = dir / "missing" / "x.gif";
+    const struct {
+        fs::path path;
+        int frames;
+        std::string message;
+    } cases[] = {
+        {kept, 0, "cannot write " + kept.string() + ": no frames to write"},
+        {missing, kRecordedFrames,
+         "cannot write " + missing.string() + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        GifRecorder recorder(c.path.string(), GifStyle{});
+        for (int i = 0; i < c.frames; ++i)
+            recorder.Present(Frame(static_cast<char>('A' + i % 26)).data(), i * kFrameMs);
+        std::string error;
+        EXPECT_FALSE(recorder.Finish(c.frames * kFrameMs, error));
+        EXPECT_EQ(error, c.message);
+    }
+    EXPECT_EQ(read(kept), "old");
+    EXPECT_EQ(Beside(dir, kept), std::vector<fs::path>{});
 }
 
 }  // namespace

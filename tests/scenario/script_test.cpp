@@ -195,6 +195,35 @@ TEST(RunnerExpect, AFailureNamesTheLineAndTheValuesAndTheScriptGoesOn) {
     EXPECT_EQ(r.out, "still running\n");
 }
 
+// Lines naming one field, one text or one file share what they name, and
+// each keeps its own value, also beyond 32 bits.
+TEST(RunnerExpect, EachLineKeepsItsOwnValueAmongSharedNamesAndBeyond32Bits) {
+    const RunResult r = RunText(
+        "set distanceSum 4294967295\n"
+        "expect distanceSum == 4294967295\n"
+        "expect distanceSum > 2147483647\n"
+        "expect distanceSum == 4294967294\n"
+        "set distanceSum 0x80000000\n"
+        "expect distanceSum == 2147483648\n"
+        "set altitude -2147483648\n"
+        "expect altitude == -2147483648\n"
+        "expect altitude < -2147483647\n"
+        "expect passes == 4294967296\n"
+        "set commLine \"a\"\n"
+        "expect commLine == \"a\"\n"
+        "echo a\n"
+        "set commLine \"b\"\n"
+        "expect commLine == \"a\"\n"
+        "echo b\n"
+        "echo a\n");
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err,
+              "t1.qtr:4: expected distanceSum == 4294967294, found 4294967295\n"
+              "t1.qtr:10: expected passes == 4294967296, found 0\n"
+              "t1.qtr:15: expected commLine == \"a\", found \"b\"\n");
+    EXPECT_EQ(r.out, "a\nb\na\n");
+}
+
 TEST(RunnerExpect, NumbersCompareWithEveryOperator) {
     const struct {
         const char* op;
