@@ -32,8 +32,6 @@
 #include "app/window_host.h"
 #include "app/window_shell.h"
 #include "core/sequence.h"
-#include "scenario/fly_commands.h"
-#include "scenario/snapshot.h"
 
 namespace {
 constexpr int kFrameMs = 10;     // how often real time is turned into play
@@ -64,7 +62,6 @@ bool WindowScenarioFiles::ReadUpTo(const std::string& path, std::size_t maxBytes
         why = reason.toStdString();
         return false;
     }
-    if (onRead) onRead(bytes);
     return true;
 }
 
@@ -204,15 +201,6 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
 
     // The user's hand while a scenario plays or waits takes over.
     connect(&host, &WindowHost::hand, this, &ScenarioPlayerUi::takeOver);
-    // The scenario's clock, followed as it goes.
-    connect(&host, &WindowHost::powerPressed, this, [this](bool on) {
-        if (on && player_ && scheduler_.held()) {
-            schedule_.nowUs = player_->NowUs();
-            schedule_.StartSteps();
-        }
-    });
-    connect(&scheduler, &StepScheduler::stepRan, this, &ScenarioPlayerUi::followStep);
-    files_.onRead = [this](const std::string& bytes) { followRead(bytes); };
 
     window->setAcceptDrops(true);
     window->installEventFilter(this);
@@ -266,8 +254,6 @@ bool ScenarioPlayerUi::open(const QString& path) {
     timer_->stop();
     if (state_ == State::Playing || state_ == State::Paused) releaseTimers();
     player_.reset();
-    schedule_ = SimClock();
-    lines_.clear();
     scenario_ = path;
     results_->clear(path);
     failuresShown_ = 0;
@@ -290,8 +276,6 @@ bool ScenarioPlayerUi::open(const QString& path) {
         emit finished(exitStatus_);
         return false;
     }
-    std::istringstream text(source.text);
-    for (std::string line; std::getline(text, line);) lines_.push_back(line);
     player_ = std::make_unique<ScenarioPlayer>(host_, runOptions_, std::cout, messages_);
     if (!player_->Load({source})) {
         // Nothing ran: the window stays as it was.
@@ -410,57 +394,10 @@ void ScenarioPlayerUi::releaseTimers() {
 }
 
 SimClock ScenarioPlayerUi::clock() const {
-    SimClock c = schedule_;
-    if (player_) c.nowUs = player_->NowUs();
+    SimClock c = player_ ? player_->Clock() : SimClock();
     // A run notices OFF at its next event; the clock says it now.
     if (seq.power == Power::Off) c.stepsActive = false;
     return c;
-}
-
-// The words of the line in progress, its comment left off.
-std::string ScenarioPlayerUi::lineInProgress() const {
-    if (!player_) return {};
-    const int number = player_->LineNumber();
-    if (number < 1 || static_cast<std::size_t>(number) > lines_.size()) return {};
-    const std::string& line = lines_[static_cast<std::size_t>(number) - 1];
-    return line.substr(0, line.find('#'));
-}
-
-// A step the scenario's time brought (run, fly) moves the schedule on as
-// the player's does; one a `step` or `pass` line asked for leaves it. The
-// next steps come at the pace of the line in progress.
-void ScenarioPlayerUi::followStep() {
-    if (!player_ || !scheduler_.held()) return;
-    const int64_t at = player_->NowUs();
-    if (!schedule_.stepsActive || at < schedule_.NextStepUs()) return;
-    std::istringstream in(lineInProgress());
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    int64_t pace = kDefaultPace;
-    std::vector<std::string> timing;
-    if (!words.empty() && words[0] == "run") {
-        timing.assign(words.begin() + 1, words.end());
-    } else if (!words.empty() && words[0] == "fly") {
-        FlyRequest fly;
-        std::string ignored;
-        if (ParseFly({words.begin() + 1, words.end()}, fly, ignored)) timing = fly.timing;
-    } else {
-        return;
-    }
-    if (timing.size() >= 2) pace = std::clamp<int64_t>(std::atoll(timing[1].c_str()), 1, kMaxPace);
-    schedule_.nowUs = at;
-    schedule_.Stepped(at, seq.power == Power::Splash ? kSplashRate : pace);
-}
-
-// A `load state` line takes the clock of the snapshot it loads.
-void ScenarioPlayerUi::followRead(const std::string& bytes) {
-    std::istringstream in(lineInProgress());
-    std::string command;
-    in >> command;
-    if (command != "load") return;
-    Snapshot snapshot;
-    std::string ignored;
-    if (ParseSnapshot(bytes, "", snapshot, ignored)) schedule_ = snapshot.clock;
 }
 
 QString ScenarioPlayerUi::progressText() const {

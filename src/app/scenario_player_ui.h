@@ -55,8 +55,6 @@ class WindowScenarioFiles : public DiskFiles {
 public:
     bool ReadUpTo(const std::string& path, std::size_t maxBytes, std::string& bytes,
                   std::string& why) override;
-    // Hears every file read, with its bytes.
-    std::function<void(const std::string& bytes)> onRead;
 };
 
 class ScenarioPlayerUi : public QObject {
@@ -127,9 +125,6 @@ private:
     void chooseAndOpen();
     void startTimer();
     void releaseTimers();
-    void followStep();
-    void followRead(const std::string& bytes);
-    std::string lineInProgress() const;
 
     WindowShell& shell_;
     // The window whose drops it takes, kept apart from the shell: its event
@@ -141,10 +136,6 @@ private:
     RunOptions runOptions_;
     std::ostringstream messages_;  // the player's messages, passed on as they come
     std::unique_ptr<ScenarioPlayer> player_;
-    std::vector<std::string> lines_;  // the scenario's text, a line each
-    // The player's step schedule, followed from the steps it makes and the
-    // lines that make them: it keeps its own to itself.
-    SimClock schedule_;
     std::size_t failuresShown_ = 0;
     State state_ = State::Idle;
     int exitStatus_ = 0;

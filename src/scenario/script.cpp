@@ -960,6 +960,7 @@ bool ScenarioPlayer::Advance(int64_t untilUs, int64_t budget) {
 bool ScenarioPlayer::Finished() const { return impl_->finished; }
 int ScenarioPlayer::Status() const { return impl_->status; }
 int64_t ScenarioPlayer::NowUs() const { return impl_->runner.clock.nowUs; }
+const SimClock& ScenarioPlayer::Clock() const { return impl_->runner.clock; }
 const std::vector<PlayFailure>& ScenarioPlayer::Failures() const { return impl_->runner.failures; }
 int ScenarioPlayer::Expectations() const { return impl_->runner.expectations; }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scenario/clock.h"
 #include "scenario/files.h"
 #include "scenario/scenario_host.h"
 
@@ -76,6 +77,9 @@ public:
     // script or run-time error.
     int Status() const;
     int64_t NowUs() const;  // the simulated clock
+    // The whole simulated clock, its step schedule included: what `save
+    // state` would save now.
+    const SimClock& Clock() const;
     // The line in progress or next; 0 once finished.
     std::string ScriptName() const;
     int LineNumber() const;
