@@ -86,7 +86,8 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
                     status = 1;
                 }
             }
-            form.close();
+            // A recording that cannot be written keeps the window: say so by the status.
+            if (!form.close()) QCoreApplication::exit(1);
         });
     }
     const int loop = app.exec();

@@ -229,10 +229,17 @@ bool ScenarioPlayerUi::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         case QEvent::Close: {
-            timer_->stop();
+            // A recording that cannot be written keeps the window open once, so
+            // the user reads why before it goes.
             QString error;
-            if (recorder_->recording() && !recorder_->stop(error))
+            if (recorder_->recording() && !recorder_->stop(error)) {
                 std::fprintf(stderr, "qtr5: %s\n", qPrintable(error));
+                shell_.showError(QStringLiteral("Recording"),
+                                 error + QStringLiteral("\nClose the window again to quit."));
+                event->ignore();
+                return true;
+            }
+            timer_->stop();
             break;
         }
         default: break;

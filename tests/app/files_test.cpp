@@ -88,6 +88,7 @@ private slots:
     void aFifoIsWrittenInPlace();
     void aFailureKeepsTheOldFile_data() { writers(); }
     void aFailureKeepsTheOldFile();
+    void aRecordingThatCannotBeWrittenIsShown_data();
     void aRecordingThatCannotBeWrittenIsShown();
     void aRecordingFallingBehindIsShownAtOnce_data();
     void aRecordingFallingBehindIsShownAtOnce();
@@ -233,7 +234,14 @@ void FilesTest::aFailureKeepsTheOldFile() {
 
 // Stopped from the menu, a recording that cannot be written is said in the
 // status bar and a message box, and the partial file keeps all of it.
+void FilesTest::aRecordingThatCannotBeWrittenIsShown_data() {
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("the window closed") << true;
+}
+
 void FilesTest::aRecordingThatCannotBeWrittenIsShown() {
+    QFETCH(bool, byClosing);
     const QString target = path("kept.qtr");
     WriteAll(target, "the old recording");
     SessionRecorder& recorder = *fx.features.recorder;
@@ -245,7 +253,10 @@ void FilesTest::aRecordingThatCannotBeWrittenIsShown() {
     {
         const SizeLimit full(16);
         QVERIFY(full.ok());
-        fx.features.player->RecordAction->trigger();  // stops the recording
+        if (byClosing)
+            QVERIFY(!fx.form->close());  // kept open once, so the user reads why
+        else
+            fx.features.player->RecordAction->trigger();  // stops the recording
     }
     QVERIFY(!recorder.recording());
     QCOMPARE(ReadAll(target), QByteArray("the old recording"));
@@ -258,6 +269,7 @@ void FilesTest::aRecordingThatCannotBeWrittenIsShown() {
         shown = shown || (box->isVisible() && box->text() == fx.form->message());
     QVERIFY(shown);
     QVERIFY(ReadAll(partial).contains("\nkey right\n"));
+    if (byClosing) QVERIFY(fx.form->close());
 }
 
 // The partial file falls behind part-way through a line: the user hears it at
