@@ -153,7 +153,17 @@ Pictures::Pictures(WindowShell& shell, WindowHost& host)
 void Pictures::frameShown() {
     const int64_t now = clock_();
     history_.Present(inst.frameBuffer, now);
-    if (gifRunning_) gifFrames_.Present(inst.frameBuffer, now);
+    if (!gifRunning_ || gifFull_) return;
+    if (now - gifStartMs_ >= kMaxGifMs) {
+        gifFull_ = true;
+        updateIndicator();
+        shell_.showMessage(QStringLiteral("The GIF recording is full after %1 minutes: stop it to "
+                                          "save it")
+                               .arg(kMaxGifMs / 60000),
+                           0);
+        return;
+    }
+    gifFrames_.Present(inst.frameBuffer, now);
 }
 
 void Pictures::copyLcd() {
@@ -171,6 +181,7 @@ QString Pictures::saveWindow(const QString& path) { return WritePng(path, shell_
 void Pictures::startGif() {
     if (gifRunning_) return;
     gifRunning_ = true;
+    gifFull_ = false;
     gifStartMs_ = clock_();
     gifFrames_.Clear();
     // What the LCD shows now opens the GIF.
@@ -181,12 +192,16 @@ void Pictures::startGif() {
     indicatorTimer_->start(100);
 }
 
-int64_t Pictures::gifMs() const { return gifRunning_ ? clock_() - gifStartMs_ : 0; }
+int64_t Pictures::gifMs() const {
+    if (!gifRunning_) return 0;
+    return gifFull_ ? kMaxGifMs : std::min(clock_() - gifStartMs_, kMaxGifMs);
+}
 
 std::vector<ShownFrame> Pictures::stopGif() {
     if (!gifRunning_) return {};
-    std::vector<ShownFrame> frames = gifFrames_.Shown(clock_());
+    std::vector<ShownFrame> frames = gifFrames_.Shown(gifStartMs_ + gifMs());
     gifRunning_ = false;
+    gifFull_ = false;
     gifFrames_.Clear();
     indicatorTimer_->stop();
     GifLabel->hide();
@@ -211,8 +226,9 @@ QString Pictures::saveGif(const QString& path, const std::vector<ShownFrame>& fr
 }
 
 void Pictures::updateIndicator() {
-    GifLabel->setText(
-        QStringLiteral("● REC %1 s").arg(static_cast<double>(gifMs()) / 1000.0, 0, 'f', 1));
+    GifLabel->setText(QStringLiteral("● REC %1 s%2")
+                          .arg(static_cast<double>(gifMs()) / 1000.0, 0, 'f', 1)
+                          .arg(gifFull_ ? QStringLiteral(", full") : QString()));
 }
 
 void Pictures::askAndWrite(const QString& title, const QString& suffix, const QString& filter,

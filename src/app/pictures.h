@@ -46,6 +46,9 @@ public:
     // The clipboard and the GIFs show the LCD as the window does.
     static constexpr int kClipboardScale = 2;
     static constexpr int kGifScale = 2;
+    // A GIF recording keeps its frames in memory until it is saved: it stops
+    // taking them here (about 30 MB of frames at most), and says so.
+    static constexpr int64_t kMaxGifMs = 10 * 60 * 1000;
     static constexpr int kScales[] = {1, 2, 4, 8};
 
     Pictures(WindowShell& shell, WindowHost& host);
@@ -93,6 +96,7 @@ private:
     FrameTimeline history_{kHistoryMs};
     FrameTimeline gifFrames_;
     bool gifRunning_ = false;
+    bool gifFull_ = false;  // kMaxGifMs recorded: no more frames until it is saved
     int64_t gifStartMs_ = 0;
     QTimer* indicatorTimer_;
 };

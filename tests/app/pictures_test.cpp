@@ -92,6 +92,7 @@ private slots:
     void lastThirtySecondsCatchWhatJustHappened();
     void nothingShownYetIsSaidSo();
     void gifIndicatorShowsBesideTheStatusBar();
+    void aLongGifStopsTakingFramesAndSaysSo();
     void shortcutsAreTheirsAlone_data();
     void shortcutsAreTheirsAlone();
     void menuHasItsOwnSectionBeforeHelp();
@@ -429,6 +430,36 @@ void PicturesTest::menuHasItsOwnSectionBeforeHelp() {
     for (const QAction* a : scales->actions()) sizes << a->text();
     QCOMPARE(sizes,
              (QStringList{"1× (114 × 64)", "2× (228 × 128)", "4× (456 × 256)", "8× (912 × 512)"}));
+}
+
+// Memory stays bounded however long a GIF runs: at its limit it takes no
+// more frames, the user is told, and what it holds is saved as it was.
+void PicturesTest::aLongGifStopsTakingFramesAndSaysSo() {
+    fx.powerOnToMainLoop();
+    pictures->startGif();
+    const int64_t start = now;
+    stepsAt(10, 100);
+    QVERIFY(pictures->gifRunning());
+    QVERIFY(fx.form->message().isEmpty() || !fx.form->message().contains(QStringLiteral("full")));
+    now = start + Pictures::kMaxGifMs - 50;
+    fx.form->keyInput(KeyEnter);  // a new frame just before the limit
+    stepsAt(1, 0);
+    stepsAt(20, 1000);  // long past it, with frames changing
+    fx.form->keyInput(KeyLeft);
+    stepsAt(5, 100);
+    QVERIFY2(fx.form->message().contains(QStringLiteral("GIF recording is full")),
+             qPrintable(fx.form->message()));
+    QVERIFY(pictures->gifRunning());
+    QCOMPARE(pictures->gifMs(), Pictures::kMaxGifMs);
+    const std::vector<ShownFrame> frames = pictures->stopGif();
+    int64_t total = 0;
+    for (const ShownFrame& f : frames) total += f.durationMs;
+    QCOMPARE(total, Pictures::kMaxGifMs);
+    QVERIFY(frames.size() <= 13);  // what came before the limit, no more
+    // A new recording starts afresh.
+    pictures->startGif();
+    stepsAt(3, 100);
+    QCOMPARE(pictures->gifMs(), int64_t{300});
 }
 
 QTEST_MAIN(PicturesTest)
