@@ -10,7 +10,10 @@
 SliderReadout::SliderReadout(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
     : QLabel(shell.mainWindow()), host_(host) {
     setObjectName(QStringLiteral("SliderReadout"));
-    setToolTip(QStringLiteral("What the sliders read once the instrument has settled"));
+    setToolTip(
+        QStringLiteral("What the instrument reads once it has settled, from its channels; "
+                       "in brackets, a slider that would read otherwise (ON zeroes the "
+                       "airspeed channel and leaves its slider)"));
     shell.addStatusWidget(this);
     connect(&host, &WindowHost::sliderMoved, this, &SliderReadout::refresh);
     // Unpaced, frames come far faster than anyone reads them, and each reading
@@ -27,21 +30,40 @@ SliderReadout::SliderReadout(WindowShell& shell, WindowHost& host, StepScheduler
     refresh();
 }
 
-QString SliderReadout::textFor(int altCount, int asiCount) {
-    // The QNH is 0 only until the first ON loads the settings.
-    if (inst.qnh == 0) return {};
+namespace {
+
+// The altitude and the airspeed a pair of counts settles on, in display units.
+QStringList Readings(int altCount, int asiCount) {
     const int32_t altitude = SettledAltitude(altCount, inst.altUnit);
     const uint32_t airspeed = SettledAirspeed(asiCount, inst.asiUnit, altCount);
     const uint8_t asiUnit = inst.asiUnit <= 2 ? inst.asiUnit : 0;
-    return QStringLiteral("sliders: %1 %2, %3 %4")
-        .arg(altitude)
-        .arg(QString::fromLatin1(UnitName(Quantity::Altitude, inst.altUnit == 1 ? 1 : 0)))
-        .arg(airspeed)
-        .arg(QString::fromLatin1(UnitName(Quantity::Airspeed, asiUnit)));
+    return {QStringLiteral("%1 %2").arg(altitude).arg(
+                QString::fromLatin1(UnitName(Quantity::Altitude, inst.altUnit == 1 ? 1 : 0))),
+            QStringLiteral("%1 %2").arg(airspeed).arg(
+                QString::fromLatin1(UnitName(Quantity::Airspeed, asiUnit)))};
+}
+
+}  // namespace
+
+QString SliderReadout::textFor(int altChannel, int asiChannel, int altSlider, int asiSlider) {
+    // The QNH is 0 only until the first ON loads the settings.
+    if (inst.qnh == 0) return {};
+    const QStringList reads = Readings(altChannel, asiChannel);
+    const QStringList sliders = Readings(altSlider, asiSlider);
+    QStringList apart;
+    for (int i = 0; i < 2; ++i)
+        if (sliders[i] != reads[i]) apart << sliders[i];
+    QString text = QStringLiteral("reads: ") + reads.join(QStringLiteral(", "));
+    if (!apart.isEmpty())
+        text += QStringLiteral(" (%1: %2)")
+                    .arg(apart.size() == 1 ? QStringLiteral("slider") : QStringLiteral("sliders"),
+                         apart.join(QStringLiteral(", ")));
+    return text;
 }
 
 void SliderReadout::refresh() {
     const QString text =
-        textFor(host_.SliderPosition(Slider::Alt), host_.SliderPosition(Slider::Asi));
+        textFor(inst.altAdcInput, inst.asiAdcInput, host_.SliderPosition(Slider::Alt),
+                host_.SliderPosition(Slider::Asi));
     if (text != this->text()) setText(text);
 }

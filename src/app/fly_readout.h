@@ -1,6 +1,7 @@
-// The status bar's reading of the sliders in real units: what the instrument
-// shows, once settled, with the sliders where they stand and the present
-// settings and display units.
+// The status bar's reading in real units: what the instrument shows, once
+// settled, from what its channels hold, in the present settings and display
+// units; and what a slider would read where it differs (ON zeroes the
+// airspeed channel and leaves its slider).
 #pragma once
 
 #include <QLabel>
@@ -18,8 +19,9 @@ public:
     // every frame (a setting changed on a screen shows at once).
     SliderReadout(WindowShell& shell, WindowHost& host, StepScheduler& scheduler);
 
-    // "sliders: 1100 ft, 122 mph"; empty before the first ON, when no setting is loaded.
-    static QString textFor(int altCount, int asiCount);
+    // "reads: 1100 ft, 122 mph", then "(slider: 178 mph)" for a slider that
+    // reads otherwise; empty before the first ON, when no setting is loaded.
+    static QString textFor(int altChannel, int asiChannel, int altSlider, int asiSlider);
 
 public slots:
     void refresh();

@@ -19,6 +19,7 @@ private slots:
     void readsTheSlidersInTheDisplayUnits();
     void theOriginalStatusBarStays();
     void followsASettingUnpacedToo();
+    void saysWhatTheChannelsReadAndASliderApart();
 
 private:
     WindowFixture fx;
@@ -30,7 +31,7 @@ void ReadoutTest::emptyUntilTheSettingsAreLoaded() {
     fx.form->TrackBar2->setValue(3200);
     QCOMPARE(readout()->text(), QString());
     fx.powerOnToMainLoop();
-    QCOMPARE(readout()->text(), QStringLiteral("sliders: 1100 ft, 0 mph"));
+    QCOMPARE(readout()->text(), QStringLiteral("reads: 1100 ft, 0 mph"));
 }
 
 void ReadoutTest::readsTheSlidersInTheDisplayUnits_data() {
@@ -40,12 +41,12 @@ void ReadoutTest::readsTheSlidersInTheDisplayUnits_data() {
     QTest::addColumn<int>("asiUnit");
     QTest::addColumn<int>("tas");
     QTest::addColumn<QString>("text");
-    QTest::newRow("feet and mph") << 3200 << 1000 << 0 << 0 << 0 << "sliders: 1100 ft, 122 mph";
-    QTest::newRow("metres and knots") << 3200 << 1000 << 1 << 2 << 0 << "sliders: 335 m, 106 kt";
-    QTest::newRow("km/h") << 2048 << 1000 << 0 << 1 << 0 << "sliders: 11348 ft, 196 km/h";
+    QTest::newRow("feet and mph") << 3200 << 1000 << 0 << 0 << 0 << "reads: 1100 ft, 122 mph";
+    QTest::newRow("metres and knots") << 3200 << 1000 << 1 << 2 << 0 << "reads: 335 m, 106 kt";
+    QTest::newRow("km/h") << 2048 << 1000 << 0 << 1 << 0 << "reads: 11348 ft, 196 km/h";
     // TAS at the altitude of the altitude slider: 122 + 122 x 113 x 175 / 10^5.
-    QTest::newRow("TAS at 11348 ft") << 2048 << 1000 << 0 << 0 << 1 << "sliders: 11348 ft, 146 mph";
-    QTest::newRow("the ends") << 0 << 4096 << 0 << 0 << 0 << "sliders: 50860 ft, 247 mph";
+    QTest::newRow("TAS at 11348 ft") << 2048 << 1000 << 0 << 0 << 1 << "reads: 11348 ft, 146 mph";
+    QTest::newRow("the ends") << 0 << 4096 << 0 << 0 << 0 << "reads: 50860 ft, 247 mph";
 }
 
 // The filter is still on its way: the readout shows where it will settle.
@@ -79,7 +80,7 @@ void ReadoutTest::theOriginalStatusBarStays() {
     fx.form->TrackBar2->setValue(3200);
     inst.altUnit = 1;
     fx.steps(1);
-    QVERIFY(readout()->text().startsWith(QStringLiteral("sliders: 335 m,")));
+    QVERIFY(readout()->text().startsWith(QStringLiteral("reads: 335 m,")));
 }
 
 // Unpaced, the readout takes one reading for all the frames of a turn.
@@ -89,7 +90,29 @@ void ReadoutTest::followsASettingUnpacedToo() {
     fx.form->TrackBar2->setValue(3200);
     inst.altUnit = 1;
     fx.steps(1);
-    QTRY_VERIFY(readout()->text().startsWith(QStringLiteral("sliders: 335 m,")));
+    QTRY_VERIFY(readout()->text().startsWith(QStringLiteral("reads: 335 m,")));
+}
+
+// ON zeroes the airspeed channel and leaves its slider: the reading says
+// what the LCD shows, and names the slider that reads otherwise.
+void ReadoutTest::saysWhatTheChannelsReadAndASliderApart() {
+    fx.powerOnToMainLoop();
+    fx.form->TrackBar2->setValue(3200);
+    fx.form->TrackBar1->setValue(1000);
+    QCOMPARE(readout()->text(), QStringLiteral("reads: 1100 ft, 122 mph"));
+    fx.click(fx.form->Button2);
+    fx.powerOnToMainLoop();
+    QCOMPARE(inst.asiAdcInput, 0);
+    QCOMPARE(readout()->text(), QStringLiteral("reads: 1100 ft, 0 mph (slider: 122 mph)"));
+    // Moved, the slider's channel follows and the two agree again.
+    fx.form->TrackBar1->setValue(1001);
+    QCOMPARE(readout()->text(), QStringLiteral("reads: 1100 ft, 122 mph"));
+    // Both apart: a snapshot's channels with the sliders elsewhere.
+    inst.altAdcInput = 0;
+    inst.asiAdcInput = 0;
+    fx.steps(1);
+    QCOMPARE(readout()->text(),
+             QStringLiteral("reads: 50860 ft, 0 mph (sliders: 1100 ft, 122 mph)"));
 }
 
 QTEST_MAIN(ReadoutTest)
