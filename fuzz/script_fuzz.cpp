@@ -13,6 +13,7 @@
 
 #include "core/sequence.h"
 #include "core/state.h"
+#include "scenario/probe.h"
 #include "scenario/script.h"
 
 namespace {
@@ -34,25 +35,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// Whole UTF-8 sequences and no control characters: what a terminal shows as
-// one line.
-bool Readable(const std::string& s) {
-    for (std::size_t at = 0; at < s.size();) {
-        const auto c = static_cast<unsigned char>(s[at]);
-        if (c < 0x20 || c == 0x7F) return false;
-        const std::size_t n = c < 0x80                ? 1
-                              : c >= 0xC2 && c < 0xE0 ? 2
-                              : c >= 0xE0 && c < 0xF0 ? 3
-                              : c >= 0xF0 && c < 0xF5 ? 4
-                                                      : 0;
-        if (n == 0 || at + n > s.size()) return false;
-        for (std::size_t i = 1; i < n; ++i)
-            if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return false;
-        at += n;
-    }
-    return true;
-}
-
 // Every message is "fuzz.qtr:N: text" with N a line of the script.
 void CheckMessages(const std::string& err, std::size_t scriptLines, const char* when) {
     for (const std::string& m : SplitLines(err)) {
@@ -67,7 +49,7 @@ void CheckMessages(const std::string& err, std::size_t scriptLines, const char* 
         if (digits == 0 || number < 1 || number > scriptLines || m.compare(at, 2, ": ") != 0)
             Fail(when, "a message names no line of the script:\n" + m);
         if (m.size() == at + 2) Fail(when, "a message says nothing:\n" + m);
-        if (!Readable(m)) Fail(when, "a message is not one readable line:\n" + m);
+        if (!IsReadableLine(m)) Fail(when, "a message is not one readable line:\n" + m);
     }
 }
 

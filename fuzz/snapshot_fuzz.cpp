@@ -13,6 +13,7 @@
 #include "core/sequence.h"
 #include "core/state.h"
 #include "scenario/model_host.h"
+#include "scenario/probe.h"
 #include "scenario/snapshot.h"
 
 namespace {
@@ -25,29 +26,11 @@ constexpr int kSteps = 40;  // steps and ticks run from an accepted snapshot
     std::abort();
 }
 
-// Whole UTF-8 sequences and no control characters: one line on a terminal.
-bool Readable(const std::string& s) {
-    for (std::size_t at = 0; at < s.size();) {
-        const auto c = static_cast<unsigned char>(s[at]);
-        if (c < 0x20 || c == 0x7F) return false;
-        const std::size_t n = c < 0x80                ? 1
-                              : c >= 0xC2 && c < 0xE0 ? 2
-                              : c >= 0xE0 && c < 0xF0 ? 3
-                              : c >= 0xF0 && c < 0xF5 ? 4
-                                                      : 0;
-        if (n == 0 || at + n > s.size()) return false;
-        for (std::size_t i = 1; i < n; ++i)
-            if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return false;
-        at += n;
-    }
-    return true;
-}
-
 void CheckRefusal(const std::string& error, const std::string& input) {
     const std::string prefix = std::string(kName) + ": ";
     if (error.rfind(prefix, 0) != 0 || error.size() == prefix.size())
         Fail("a refusal that names no file or says nothing", error + "\n" + input);
-    if (!Readable(error)) Fail("a refusal that is not one readable line", error);
+    if (!IsReadableLine(error)) Fail("a refusal that is not one readable line", error);
     if (error.size() > prefix.size() + kMaxSnapshotMessage)
         Fail("a refusal longer than its bound", error);
 }

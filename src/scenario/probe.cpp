@@ -199,15 +199,7 @@ std::string Escaped(const std::string& token, std::size_t limit, bool quoted) {
         if (shown == limit) return s + "...";
         const auto c = static_cast<unsigned char>(token[at]);
         // A whole UTF-8 sequence is shown as it is; anything else escaped.
-        std::size_t n = c < 0x80                ? 1
-                        : c >= 0xC2 && c < 0xE0 ? 2
-                        : c >= 0xE0 && c < 0xF0 ? 3
-                        : c >= 0xF0 && c < 0xF5 ? 4
-                                                : 0;
-        for (std::size_t i = 1; i < n; ++i)
-            if (at + i >= token.size() ||
-                (static_cast<unsigned char>(token[at + i]) & 0xC0) != 0x80)
-                n = 0;
+        std::size_t n = Utf8SequenceLength(token, at);
         if (token.compare(at, 3, kBom) == 0) {
             s += "<byte-order mark>";
             n = 3;
@@ -236,6 +228,29 @@ std::string Escaped(const std::string& token, std::size_t limit, bool quoted) {
 }  // namespace
 
 std::string Excerpt(const std::string& token) { return Escaped(token, kExcerptLength, false); }
+
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    const std::size_t n = c < 0x80                ? 1
+                          : c >= 0xC2 && c < 0xE0 ? 2
+                          : c >= 0xE0 && c < 0xF0 ? 3
+                          : c >= 0xF0 && c < 0xF5 ? 4
+                                                  : 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (at + i >= text.size() || (static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
+bool IsReadableLine(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const std::size_t n = Utf8SequenceLength(text, at);
+        if (c < 0x20 || c == 0x7F || n == 0) return false;
+        at += n;
+    }
+    return true;
+}
 
 std::string Excerpt(const std::string& token, std::size_t length) {
     return Escaped(token, length, false);

@@ -68,6 +68,12 @@ std::string Excerpt(const std::string& token);
 // The same with another length: SIZE_MAX shows all of it.
 std::string Excerpt(const std::string& token, std::size_t length);
 
+// The length of the whole UTF-8 sequence at `at`, 0 when it is broken.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t at);
+// Whole UTF-8 sequences and no control characters: what a terminal or a
+// message box shows as one line, as every message must be.
+bool IsReadableLine(const std::string& text);
+
 Value ReadProbe(const Probe& probe, const ScenarioHost& host);
 // Element `index` of an instrument field (0 for a scalar, text or screen).
 Value ReadFieldValue(const FieldInfo& field, std::size_t index);

@@ -24,6 +24,7 @@
 #include "runner/run_script.h"
 #include "scenario/files.h"
 #include "scenario/model_host.h"
+#include "scenario/probe.h"
 #include "scenario/state_file.h"
 #include "screens/screens.h"
 
@@ -219,25 +220,6 @@ struct Everything {
     }
 };
 
-// What a terminal or a message box shows as one line: whole UTF-8 sequences
-// and no control characters.
-bool Readable(const std::string& s) {
-    for (std::size_t at = 0; at < s.size();) {
-        const auto c = static_cast<unsigned char>(s[at]);
-        if (c < 0x20 || c == 0x7F) return false;
-        const std::size_t n = c < 0x80                ? 1
-                              : c >= 0xC2 && c < 0xE0 ? 2
-                              : c >= 0xE0 && c < 0xF0 ? 3
-                              : c >= 0xF0 && c < 0xF5 ? 4
-                                                      : 0;
-        if (n == 0 || at + n > s.size()) return false;
-        for (std::size_t i = 1; i < n; ++i)
-            if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return false;
-        at += n;
-    }
-    return true;
-}
-
 // A message as a failed check prints it: short, whatever it holds.
 std::string Shown(const std::string& error) {
     return Json(error.substr(0, 300)).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -246,7 +228,7 @@ std::string Shown(const std::string& error) {
 // A refusal names the file first and is one short readable line.
 void ExpectOneSafeLine(const std::string& error, const std::string& file) {
     EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << Shown(error);
-    EXPECT_TRUE(Readable(error)) << Shown(error);
+    EXPECT_TRUE(IsReadableLine(error)) << Shown(error);
     EXPECT_LE(error.size(), file.size() + 2 + kMaxSnapshotMessage) << Shown(error);
 }
 
