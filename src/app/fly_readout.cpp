@@ -62,8 +62,12 @@ QString SliderReadout::textFor(int altChannel, int asiChannel, int altSlider, in
 }
 
 void SliderReadout::refresh() {
+    // A slider as its label shows it: at start it stands at 1 and says 0, as
+    // its channel reads.
+    const auto shown = [this](Slider which) {
+        return QString::fromStdString(host_.SliderLabel(which)).toInt();
+    };
     const QString text =
-        textFor(inst.altAdcInput, inst.asiAdcInput, host_.SliderPosition(Slider::Alt),
-                host_.SliderPosition(Slider::Asi));
+        textFor(inst.altAdcInput, inst.asiAdcInput, shown(Slider::Alt), shown(Slider::Asi));
     if (text != this->text()) setText(text);
 }

@@ -97,6 +97,8 @@ void ReadoutTest::followsASettingUnpacedToo() {
 // what the LCD shows, and names the slider that reads otherwise.
 void ReadoutTest::saysWhatTheChannelsReadAndASliderApart() {
     fx.powerOnToMainLoop();
+    // At start the sliders stand at 1 and say 0, as the channels read.
+    QCOMPARE(readout()->text(), QStringLiteral("reads: 50860 ft, 0 mph"));
     fx.form->TrackBar2->setValue(3200);
     fx.form->TrackBar1->setValue(1000);
     QCOMPARE(readout()->text(), QStringLiteral("reads: 1100 ft, 122 mph"));
