@@ -71,10 +71,10 @@ QString Tip(const QString& what, const QAction* action, const QString& more = {}
     return tip;
 }
 
-bool IsArrow(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-}
 }  // namespace
+
+const QString TForm1::kTypingNote =
+    QStringLiteral("Keys go to the communication pane: Esc gives them back");
 
 void TForm1::keyInput(KeyCode code) { host_->userKey(code); }
 
@@ -131,8 +131,8 @@ void TForm1::createInput() {
         Tip(QStringLiteral("KeyFast: speed settings in steps of 10"), KeyFastAction));
     const auto sliderTip = [](const QString& channel) {
         return QStringLiteral(
-                   "%1 channel, 0 to %2\nWhile it has the focus the arrow keys move it, not the "
-                   "knob")
+                   "%1 channel, 0 to %2\nThe arrow keys stay the instrument's; with the focus "
+                   "from Tab, Page Up and Page Down move it")
             .arg(channel)
             .arg(kSliderMax);
     };
@@ -143,14 +143,16 @@ void TForm1::createInput() {
                            .arg(KeysOf(KeyHelpAction)));
     Memo1->setToolTip(
         QStringLiteral("Communication line. While you type here the instrument's "
-                       "shortcuts rest; Tab moves on"));
+                       "shortcuts rest; Esc, Tab or a click on the face gives them back"));
     PaceBox->setToolTip(QStringLiteral("Main-loop passes per second; kept for the next run"));
 
-    // A focused pane keeps every key but F1; a focused slider or pace box
-    // keeps the arrows, as sliders always do.
-    for (QWidget* w : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(TrackBar1),
-                       static_cast<QWidget*>(TrackBar2), static_cast<QWidget*>(PaceBox)})
-        w->installEventFilter(this);
+    // A focused pane keeps every key but F1. The sliders and the pace box take
+    // the focus only from Tab, and never the arrows: those stay the
+    // instrument's keys, however the mouse last used a control.
+    Memo1->installEventFilter(this);
+    for (QWidget* w : {static_cast<QWidget*>(TrackBar1), static_cast<QWidget*>(TrackBar2),
+                       static_cast<QWidget*>(PaceBox)})
+        w->setFocusPolicy(Qt::TabFocus);
     // The face and everything on it but the sliders, and the LCD, turn the knob.
     wheelTargets_ = {Image2,  Shape1,  Image3, Image5, Image6,
                      Button3, Button4, Knob,   Panel1, Image1};
@@ -170,24 +172,36 @@ void TForm1::createInput() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    // A click on the face or the LCD gives the keys back to the instrument.
+    // A click on the face or the LCD gives the keys back to the instrument,
+    // from whichever control had them.
     if (event->type() == QEvent::MouseButtonPress && wheelTargets_.contains(watched) &&
-        focusWidget() == Memo1)
+        focusWidget() != nullptr && focusWidget() != this)
         setFocus(Qt::MouseFocusReason);
     if (event->type() == QEvent::Wheel && wheelTargets_.contains(watched)) {
         turnKnobByWheel(*static_cast<QWheelEvent*>(event));
         event->accept();
         return true;
     }
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool slider = watched == TrackBar1 || watched == TrackBar2 || watched == PaceBox;
-        const bool keep = watched == Memo1
-                              ? key->key() != Qt::Key_F1
-                              : slider && IsArrow(key->key()) && key->modifiers() == Qt::NoModifier;
-        if (keep) {
-            event->accept();
-            return true;
+    if (watched == Memo1) {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Every key but F1 is the pane's while the user types there.
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+            break;
+        case QEvent::FocusIn: showMessage(kTypingNote, 0); break;
+        case QEvent::FocusOut:
+            if (message() == kTypingNote) showMessage(QString(), 0);
+            break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);

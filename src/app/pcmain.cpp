@@ -31,7 +31,6 @@ TForm1* Form1 = nullptr;
 namespace {
 constexpr int kClientWidth = 621;
 constexpr int kClientHeight = 404;
-constexpr int kMemoLines = 1000;
 
 template <typename W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
@@ -138,8 +137,8 @@ void TForm1::createControls() {
     GroupBox1 = Place(new QGroupBox(QStringLiteral(" Communication Window  "), this), "GroupBox1",
                       313, 100, 304, 285);
     Memo1 = Place(new QPlainTextEdit(GroupBox1), "Memo1", 2, 15, 300, 268);
-    // Old lines drop off the top; the limit also turns off the undo history.
-    Memo1->setMaximumBlockCount(kMemoLines);
+    // The host drops the instrument's old lines; no undo history grows with them.
+    Memo1->setUndoRedoEnabled(false);
     // Tab goes on to the next control, as the tab order says, not into the text.
     Memo1->setTabChangesFocus(true);
     // Opaque, so its repaint after every line does not repaint the group box

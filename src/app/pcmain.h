@@ -47,6 +47,8 @@ public:
     // The right-click menu of the face and the LCD. Other features add their
     // own titled section; the help section stays last.
     QMenu* contextMenu() const { return contextMenu_; }
+    // In the status bar while the communication pane has the keyboard.
+    static const QString kTypingNote;
     // The window that says what each key does on the screen shown now.
     KeyHelpWindow* keyHelp() const { return keyHelp_; }
     void showKeyHelp();

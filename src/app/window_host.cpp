@@ -18,6 +18,11 @@
 #include "core/state.h"
 
 namespace {
+// Marks of the pane's lines: the instrument's may drop off the top, the
+// user's own text never does.
+constexpr int kInstrumentLine = 1;
+constexpr int kTypedLine = 2;
+
 void SetLabel(QLabel* label, const QString& text) {
     label->setText(text);
     label->adjustSize();
@@ -39,7 +44,32 @@ WindowHost::WindowHost(const WindowControls& controls, QObject* parent)
             emit boxToggled(which, ticked);
             if (!driving_) emit hand();
         });
+    // Whatever the user types or pastes is theirs to keep.
+    connect(c_.pane->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                if (!appending_ && added > 0) markTyped(position, position + added);
+            });
+    c_.pane->installEventFilter(this);
     SetHost(this);
+}
+
+bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
+    // Lines held while the user typed follow once the pane lets go of the keys.
+    if (watched == c_.pane && event->type() == QEvent::FocusOut && !slicing_) {
+        appendToPane(sliceLines_);
+        sliceLines_.clear();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowHost::markTyped(int from, int to) {
+    QTextDocument* document = c_.pane->document();
+    QTextBlock b = document->findBlock(from);
+    // A new line begun at the end of a line leaves that line as it was.
+    if (from == b.position() + b.length() - 1 &&
+        document->characterAt(from) == QChar::ParagraphSeparator)
+        b = b.next();
+    for (; b.isValid() && b.position() <= to; b = b.next()) b.setUserState(kTypedLine);
 }
 
 QSlider* WindowHost::slider(Slider which) const {
@@ -95,8 +125,8 @@ void WindowHost::resetToStart() {
         c_.calibrate->setChecked(false);
         c_.keyFast->setChecked(false);
     }
-    c_.pane->clear();
-    commStarted_ = false;
+    dropInstrumentLines(0);
+    sliceLines_.clear();
     commLines_ = 0;
     c_.lamp->setColour(kLampBright);
     SetViewVisible(true);
@@ -126,50 +156,98 @@ void WindowHost::beginSlice() { slicing_ = true; }
 
 void WindowHost::endSlice() {
     slicing_ = false;
+    if (c_.pane->hasFocus()) return;
     appendToPane(sliceLines_);
     sliceLines_.clear();
 }
 
 void WindowHost::AppendCommLine(const char* line) {
-    // Counted as the pass makes it, also when the pane takes it at a slice's end.
+    // Counted as the pass makes it, also when the pane takes it later.
     ++commLines_;
-    if (!slicing_) {
+    // While the user types in the pane the lines wait, so they do not cut
+    // into the text being typed.
+    if (!slicing_ && !c_.pane->hasFocus()) {
         appendToPane({QString::fromLatin1(line)});
         return;
     }
     sliceLines_.append(QString::fromLatin1(line));
     // The pane keeps its last lines; older ones need not wait for it.
-    const int kept = c_.pane->maximumBlockCount();
-    if (sliceLines_.size() >= 2 * kept) sliceLines_.remove(0, kept);
+    if (sliceLines_.size() >= 2 * kPaneLines) sliceLines_.remove(0, kPaneLines);
 }
 
 // One edit for all the lines: the pane lays its text out once, not once a line.
 void WindowHost::appendToPane(const QStringList& lines) {
     if (lines.isEmpty()) return;
     QPlainTextEdit* pane = c_.pane;
-    const int kept = pane->maximumBlockCount();
     QScrollBar* bar = pane->verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
     QTextDocument* document = pane->document();
+    const QScopedValueRollback ours(appending_, true);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    qsizetype first = 0;
-    if (lines.size() >= kept) {
-        // Every line the pane held would drop off the top.
-        first = lines.size() - kept;
-        cursor.select(QTextCursor::Document);
-        cursor.removeSelectedText();
-        commStarted_ = false;
-    }
+    // Of more lines than the pane keeps, the last ones.
+    const qsizetype first = std::max<qsizetype>(0, lines.size() - kPaneLines);
+    if (first > 0) dropInstrumentLines(0);
     cursor.movePosition(QTextCursor::End);
     for (qsizetype i = first; i < lines.size(); ++i) {
-        // An empty document already holds one empty block: the first line goes there.
-        if (commStarted_ || !document->isEmpty()) cursor.insertBlock();
+        // An empty document holds one empty block: the first line goes there.
+        if (instrumentLines_ > 0 || !document->isEmpty() ||
+            document->firstBlock().userState() == kTypedLine)
+            cursor.insertBlock();
         cursor.insertText(lines[i]);
-        commStarted_ = true;
+        cursor.block().setUserState(kInstrumentLine);
+        ++instrumentLines_;
     }
     cursor.endEditBlock();
+    if (instrumentLines_ > kPaneLines) dropInstrumentLines(kPaneLines);
     if (followEnd) bar->setValue(bar->maximum());
+}
+
+// The oldest of the instrument's lines go, down to `keep` of them; the
+// user's text stays where it is.
+void WindowHost::dropInstrumentLines(int keep) {
+    QTextDocument* document = c_.pane->document();
+    const QScopedValueRollback ours(appending_, true);
+    // The user may have deleted lines of the instrument's: count them afresh.
+    int count = 0;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        count += b.userState() == kInstrumentLine ? 1 : 0;
+    int excess = count - keep;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    QTextBlock b = document->begin();
+    while (excess > 0 && b.isValid()) {
+        if (b.userState() != kInstrumentLine) {
+            b = b.next();
+            continue;
+        }
+        // A run of the instrument's lines in one removal; the block after the
+        // run keeps its own mark.
+        QTextBlock end = b;
+        int run = 0;
+        while (end.isValid() && end.userState() == kInstrumentLine && run < excess) {
+            end = end.next();
+            ++run;
+        }
+        cursor.setPosition(b.position());
+        if (end.isValid()) {
+            cursor.setPosition(end.position(), QTextCursor::KeepAnchor);
+        } else {
+            // The run ends the text: take the line break before it instead.
+            cursor.setPosition(std::max(0, b.position() - 1));
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        }
+        cursor.removeSelectedText();
+        excess -= run;
+        count -= run;
+        b = document->findBlock(cursor.position());
+    }
+    cursor.endEditBlock();
+    instrumentLines_ = count;
+    // All gone: the document's one remaining block is no line of the instrument.
+    if (count == 0 && document->blockCount() == 1 &&
+        document->firstBlock().userState() == kInstrumentLine)
+        document->firstBlock().setUserState(-1);
 }
 
 bool WindowHost::CalibrateTicked() { return c_.calibrate->isChecked(); }

@@ -51,8 +51,12 @@ public:
     // Input that reaches no control (a visitor's first key anywhere), also a hand.
     void touch();
 
+    // The pane keeps the instrument's last lines, besides all the user typed.
+    static constexpr int kPaneLines = 1000;
+
     // The window as at program start: instrument off and zeroed, sliders at 1
-    // with their labels "0", boxes clear, lamp bright, pane empty.
+    // with their labels "0", boxes clear, lamp bright, the instrument's lines
+    // gone from the pane (what the user typed there stays).
     void resetToStart();
     // Lines appended to the communication pane since program start.
     uint64_t commLines() const { return commLines_; }
@@ -109,8 +113,13 @@ signals:
     // gives it back.
     void hand();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void power(bool on);
+    void markTyped(int from, int to);
+    void dropInstrumentLines(int keep);
     void sliderChanged(Slider which, int position);
     void appendToPane(const QStringList& lines);
 
@@ -124,8 +133,10 @@ private:
     // but they are not the user's hand.
     bool driving_ = false;
     uint64_t commLines_ = 0;
-    bool commStarted_ = false;
-    // During an unpaced slice: the passes' lines, taken into the pane at its end.
+    int instrumentLines_ = 0;  // the instrument's lines the pane shows
+    bool appending_ = false;   // the pane changes by the host's hand, not the user's
+    // During an unpaced slice, or while the user types in the pane: the
+    // passes' lines, taken into the pane at its end.
     bool slicing_ = false;
     QStringList sliceLines_;
     bool stepping_ = false;    // inside a step: the view's visibility waits for its end

@@ -33,7 +33,9 @@ private slots:
     void keysStoreTheirCode();
     void powerAndBoxShortcuts();
     void paneKeepsEveryKeyButF1();
-    void focusedSliderKeepsTheArrows();
+    void arrowsStayWithTheInstrument_data();
+    void arrowsStayWithTheInstrument();
+    void paneSaysItHasTheKeysAndEscGivesThemBack();
     void wheelTurnsTheKnob_data();
     void wheelTurnsTheKnob();
     void wheelElsewhereDoesNothing();
@@ -165,17 +167,83 @@ void InputTest::paneKeepsEveryKeyButF1() {
     }
 }
 
-void InputTest::focusedSliderKeepsTheArrows() {
-    QSlider* slider = fx.form->TrackBar2;
-    slider->setFocus();
-    const int before = slider->value();
-    QTest::keyClick(slider, Qt::Key_Right);
-    QCOMPARE(slider->value(), before + slider->singleStep());
-    QTest::keyClick(slider, Qt::Key_Down);
-    QCOMPARE(inst.pendingKey, KeyNone);
-    // What a slider has no use for still reaches the instrument.
-    QTest::keyClick(slider, Qt::Key_Return);
-    QCOMPARE(inst.pendingKey, KeyEnter);
+// However the mouse last used a slider or the pace box, the arrows move
+// the instrument's keys and knob, never the control.
+void InputTest::arrowsStayWithTheInstrument_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("use");
+    for (const char* control : {"TrackBar1", "TrackBar2", "PaceBox"})
+        for (const char* use : {"click", "tab"})
+            QTest::addRow("%s by %s", control, use)
+                << QString::fromLatin1(control) << QString::fromLatin1(use);
+    QTest::addRow("slider dragged") << "TrackBar2"
+                                    << "drag";
+}
+
+void InputTest::arrowsStayWithTheInstrument() {
+    QFETCH(QString, control);
+    QFETCH(QString, use);
+    TForm1& form = *fx.form;
+    auto* widget = form.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    auto* slider = qobject_cast<QSlider*>(widget);
+    auto* combo = qobject_cast<QComboBox*>(widget);
+    if (use == QLatin1String("tab")) {
+        widget->setFocus(Qt::TabFocusReason);
+        QVERIFY(widget->hasFocus());
+    } else if (use == QLatin1String("drag")) {
+        const QPoint from(10, widget->height() / 2);
+        QTest::mousePress(widget, Qt::LeftButton, {}, from);
+        QTest::mouseMove(widget, from + QPoint(60, 0));
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, from + QPoint(60, 0));
+        QVERIFY(!widget->hasFocus());
+    } else {
+        fx.click(widget);
+        if (combo) combo->hidePopup();
+        QVERIFY(!widget->hasFocus());
+    }
+    const int sliderBefore = slider ? slider->value() : 0;
+    const int comboBefore = combo ? combo->currentIndex() : 0;
+    QWidget* keys = form.focusWidget() ? form.focusWidget() : &form;
+    const struct {
+        Qt::Key key;
+        char code;
+    } arrows[] = {{Qt::Key_Left, '0' + KeyLeft},
+                  {Qt::Key_Right, '0' + KeyRight},
+                  {Qt::Key_Down, 'c'},
+                  {Qt::Key_Up, 'a'}};
+    for (const auto& arrow : arrows) {
+        QTest::keyClick(keys, arrow.key);
+        QCOMPARE(takeKey(), arrow.code);
+    }
+    if (slider) QCOMPARE(slider->value(), sliderBefore);
+    if (combo) QCOMPARE(combo->currentIndex(), comboBefore);
+    // With the focus from Tab a slider still moves by its own page keys.
+    if (slider && use == QLatin1String("tab")) {
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        QCOMPARE(slider->value(), sliderBefore + slider->pageStep());
+        QCOMPARE(takeKey(), '.');
+    }
+    // A click on the face takes the keyboard back from whatever held it.
+    fx.click(form.Image2);
+    QCOMPARE(form.focusWidget() ? form.focusWidget() : &form, &form);
+}
+
+void InputTest::paneSaysItHasTheKeysAndEscGivesThemBack() {
+    TForm1& form = *fx.form;
+    form.showMessage(QStringLiteral("Snapshot saved"), 0);
+    form.Memo1->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(form.message(), TForm1::kTypingNote);
+    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    QVERIFY(!form.Memo1->hasFocus());
+    QCOMPARE(form.message(), QString());
+    QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Return);
+    QCOMPARE(takeKey(), '0' + KeyEnter);
+    // A note given while the user types is not taken away when typing ends.
+    form.Memo1->setFocus(Qt::MouseFocusReason);
+    form.showMessage(QStringLiteral("Recorded a.qtr"), 0);
+    form.setFocus(Qt::OtherFocusReason);
+    QCOMPARE(form.message(), QStringLiteral("Recorded a.qtr"));
 }
 
 void InputTest::wheelTurnsTheKnob_data() {
@@ -394,7 +462,7 @@ void InputTest::tooltipsNameTheShortcut_data() {
     QTest::newRow("face") << "Image2"
                           << "F1";
     QTest::newRow("altitude slider") << "TrackBar2"
-                                     << "arrow keys";
+                                     << "Page Up";
     QTest::newRow("pane") << "Memo1"
                           << "shortcuts rest";
 }

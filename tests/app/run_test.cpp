@@ -33,6 +33,8 @@ private slots:
     void onWhileRunningRestartsInPlace();
     void commPaneGainsOneLinePerPass();
     void commPaneKeepsTheLastThousandLines();
+    void commPaneKeepsWhatTheUserTyped_data();
+    void commPaneKeepsWhatTheUserTyped();
     void unpacedRunDeliversEventsBetweenSteps();
     void unpacedSliceKeepsEveryPassLine_data();
     void unpacedSliceKeepsEveryPassLine();
@@ -245,6 +247,58 @@ void RunTest::commPaneKeepsTheLastThousandLines() {
     QCOMPARE(form.Memo1->blockCount(), 1000);
     QCOMPARE(form.Memo1->document()->firstBlock().text(), QStringLiteral("6"));
     QCOMPARE(form.Memo1->document()->lastBlock().text(), QString());
+}
+
+void RunTest::commPaneKeepsWhatTheUserTyped_data() {
+    QTest::addColumn<QString>("after");  // what happens once the note is typed
+    QTest::newRow("paced passes past the limit") << "paced";
+    QTest::newRow("an unpaced slice of 2600 passes") << "unpaced";
+    QTest::newRow("the window reset to program start") << "reset";
+}
+
+// A note typed between the instrument's lines outlives them, and lines made
+// while the user types wait below the note instead of splitting it.
+void RunTest::commPaneKeepsWhatTheUserTyped() {
+    QFETCH(QString, after);
+    TForm1& form = *fx.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (int i = 0; i < 10; ++i) form.host().AppendCommLine("old");
+    form.Memo1->setFocus(Qt::MouseFocusReason);
+    form.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    QTest::keyClicks(form.Memo1, QStringLiteral("climb 500"));
+    form.host().AppendCommLine("while typing");
+    QTest::keyClicks(form.Memo1, QStringLiteral(" fpm"));
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    QTest::keyClicks(form.Memo1, QStringLiteral("QNH 1013"));
+    QVERIFY(!form.Memo1->toPlainText().contains(QLatin1String("while typing")));
+    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    QVERIFY(form.Memo1->toPlainText().endsWith(QLatin1String("QNH 1013\nwhile typing")));
+
+    if (after == QLatin1String("paced")) {
+        for (int i = 0; i < 1500; ++i) form.host().AppendCommLine("new");
+    } else if (after == QLatin1String("unpaced")) {
+        form.host().beginSlice();
+        for (int i = 0; i < 2600; ++i) form.host().AppendCommLine("new");
+        form.host().endSlice();
+    } else {
+        form.host().resetToStart();
+    }
+    const QStringList lines = form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    // The note is the user's own: whole, in its place before the newer lines.
+    QCOMPARE(lines.indexOf(QStringLiteral("climb 500 fpm")) + 1,
+             lines.indexOf(QStringLiteral("QNH 1013")));
+    if (after == QLatin1String("reset")) {
+        QCOMPARE(lines, QStringList({QStringLiteral("climb 500 fpm"), QStringLiteral("QNH 1013")}));
+    } else {
+        QCOMPARE(lines.size(), 1002);
+        QCOMPARE(lines.count(QStringLiteral("new")), 1000);
+        QCOMPARE(lines.first(), QStringLiteral("climb 500 fpm"));
+    }
+    // The instrument's lines go on as before.
+    form.host().AppendCommLine("next");
+    QCOMPARE(form.Memo1->document()->lastBlock().text(), QStringLiteral("next"));
 }
 
 void RunTest::unpacedRunDeliversEventsBetweenSteps() {
