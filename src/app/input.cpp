@@ -73,9 +73,6 @@ QString Tip(const QString& what, const QAction* action, const QString& more = {}
 
 }  // namespace
 
-const QString TForm1::kTypingNote =
-    QStringLiteral("Keys go to the communication pane: Esc gives them back");
-
 void TForm1::keyInput(KeyCode code) { host_->userKey(code); }
 
 void TForm1::createInput() {
@@ -197,10 +194,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             break;
-        case QEvent::FocusIn: showMessage(kTypingNote, 0); break;
-        case QEvent::FocusOut:
-            if (message() == kTypingNote) showMessage(QString(), 0);
-            break;
+        case QEvent::FocusIn: TypingLabel->show(); break;
+        case QEvent::FocusOut: TypingLabel->hide(); break;
         default: break;
         }
     }

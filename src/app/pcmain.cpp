@@ -167,6 +167,14 @@ void TForm1::createStatusBar() {
     RateLabel->setObjectName(QStringLiteral("RateLabel"));
     StatusBar1->addWidget(paceLabel);
     StatusBar1->addWidget(PaceBox);
+    // A permanent widget: a note would hide the pace box while the user types.
+    TypingLabel = new QLabel(QStringLiteral("Typing in the pane: Esc ends"), StatusBar1);
+    TypingLabel->setObjectName(QStringLiteral("TypingLabel"));
+    TypingLabel->setToolTip(QStringLiteral(
+        "The keyboard goes to the communication pane; Esc, Tab or a click on the face gives it "
+        "back to the instrument"));
+    TypingLabel->hide();
+    StatusBar1->addPermanentWidget(TypingLabel);
     StatusBar1->addPermanentWidget(RateLabel);
     showRate(0.0);
 }

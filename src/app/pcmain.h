@@ -47,8 +47,6 @@ public:
     // The right-click menu of the face and the LCD. Other features add their
     // own titled section; the help section stays last.
     QMenu* contextMenu() const { return contextMenu_; }
-    // In the status bar while the communication pane has the keyboard.
-    static const QString kTypingNote;
     // The window that says what each key does on the screen shown now.
     KeyHelpWindow* keyHelp() const { return keyHelp_; }
     void showKeyHelp();
@@ -94,6 +92,8 @@ public:
     // In the status bar: the pace and the rate it reaches.
     QComboBox* PaceBox;
     QLabel* RateLabel;
+    // Shown while the communication pane has the keyboard.
+    QLabel* TypingLabel;
     // Over the painted knob: a click on its right half turns it clockwise.
     QWidget* Knob;
     // The keyboard's way to every control; also listed in the context menu.

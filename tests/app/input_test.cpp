@@ -231,19 +231,16 @@ void InputTest::arrowsStayWithTheInstrument() {
 
 void InputTest::paneSaysItHasTheKeysAndEscGivesThemBack() {
     TForm1& form = *fx.form;
-    form.showMessage(QStringLiteral("Snapshot saved"), 0);
+    QVERIFY(!form.TypingLabel->isVisible());
     form.Memo1->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(form.message(), TForm1::kTypingNote);
+    QVERIFY(form.TypingLabel->isVisible());
+    // The pace box stays in the bar while the user types.
+    QVERIFY(form.PaceBox->isVisible());
     QTest::keyClick(form.Memo1, Qt::Key_Escape);
     QVERIFY(!form.Memo1->hasFocus());
-    QCOMPARE(form.message(), QString());
+    QVERIFY(!form.TypingLabel->isVisible());
     QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Return);
     QCOMPARE(takeKey(), '0' + KeyEnter);
-    // A note given while the user types is not taken away when typing ends.
-    form.Memo1->setFocus(Qt::MouseFocusReason);
-    form.showMessage(QStringLiteral("Recorded a.qtr"), 0);
-    form.setFocus(Qt::OtherFocusReason);
-    QCOMPARE(form.message(), QStringLiteral("Recorded a.qtr"));
 }
 
 void InputTest::wheelTurnsTheKnob_data() {
