@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "app/actions.h"
@@ -104,24 +106,74 @@ void DemoMode::pause() {
 }
 
 void DemoMode::setState(State state) {
-    if (state == State::Playing && state_ != State::Playing) qApp->installEventFilter(this);
-    if (state != State::Playing && state_ == State::Playing) qApp->removeEventFilter(this);
     state_ = state;
+    watchInput();
     ResumeAction->setEnabled(state == State::Paused);
 }
 
-// Any key, button or wheel anywhere in the program, before it reaches its
-// target, is the visitor's hand: the input then goes on to the instrument as
-// usual.
+// While a round plays, and until the input that ended it is over.
+void DemoMode::watchInput() {
+    const bool watch = state_ == State::Playing || swallowing_ != Swallow::None;
+    if (watch == watching_) return;
+    watching_ = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+// Any key, button, wheel or touch anywhere in the program, before it reaches
+// its target, is the visitor's hand. It only pauses the demo: it goes no
+// further, nor do its repeats and its release, so the click that pauses is
+// not also the centre key or ON.
 bool DemoMode::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
+    const QEvent::Type type = event->type();
+    const bool keyEvent =
+        type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    if (swallowing_ == Swallow::Key && keyEvent) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != swallowKey_) return QObject::eventFilter(watched, event);
+        if (type == QEvent::KeyRelease && !key->isAutoRepeat()) endSwallow();
+        event->accept();  // an accepted override keeps the key from every shortcut
+        return true;
+    }
+    if (swallowing_ == Swallow::Mouse) {
+        switch (type) {
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) endSwallow();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: return true;
+        default: break;
+        }
+    }
+    if (swallowing_ == Swallow::Touch) {
+        if (type == QEvent::TouchEnd || type == QEvent::TouchCancel) endSwallow();
+        if (type == QEvent::TouchUpdate || type == QEvent::TouchEnd || type == QEvent::TouchCancel)
+            return true;
+    }
+    if (state_ != State::Playing) return QObject::eventFilter(watched, event);
+    switch (type) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
+        swallowing_ = Swallow::Key;
+        swallowKey_ = static_cast<QKeyEvent*>(event)->key();
+        break;
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin: host_.touch(); break;
-    default: break;
+    case QEvent::MouseButtonDblClick: swallowing_ = Swallow::Mouse; break;
+    case QEvent::TouchBegin: swallowing_ = Swallow::Touch; break;
+    case QEvent::Wheel: break;
+    default: return QObject::eventFilter(watched, event);
     }
-    return QObject::eventFilter(watched, event);
+    host_.touch();
+    watchInput();
+    event->accept();
+    return true;
+}
+
+void DemoMode::endSwallow() {
+    swallowing_ = Swallow::None;
+    // Not from inside the filter's own call: the application is iterating its filters.
+    QTimer::singleShot(0, this, &DemoMode::watchInput);
 }

@@ -1,11 +1,12 @@
 // A flight played over and over for a stand, optionally on the big LCD in
 // full screen, through the window's scenario player. The first key, click
-// or wheel turn of a visitor is the user's hand: the round ends and the
-// instrument is theirs; a shortcut starts the demo again.
+// or wheel turn of a visitor only ends the round: the instrument is theirs
+// from the next one on; a shortcut starts the demo again.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 
 class QAction;
 class QTimer;
@@ -47,6 +48,8 @@ private:
     bool beginRound();
     void onFinished(int status);
     void setState(State state);
+    void watchInput();
+    void endSwallow();
 
     WindowShell& shell_;
     WindowHost& host_;
@@ -56,4 +59,9 @@ private:
     QString path_;
     bool fullScreen_ = false;
     int rounds_ = 0;
+    // The input that paused the demo, swallowed to its end.
+    enum class Swallow : uint8_t { None, Key, Mouse, Touch };
+    Swallow swallowing_ = Swallow::None;
+    int swallowKey_ = 0;
+    bool watching_ = false;  // the application's input passes through eventFilter
 };

@@ -87,6 +87,9 @@ void DemoTest::theVisitorsInputGivesThemTheInstrument() {
         {"the right key", [&] { QTest::keyClick(&form, Qt::Key_Right); }},
         {"a click on the face", [&] { fx.click(form.Image2); }},
         {"a click on the LCD", [&] { fx.click(form.Image1); }},
+        {"a click on the centre key", [&] { fx.click(form.Image5); }},
+        {"a click on OFF", [&] { fx.click(form.Button2); }},
+        {"Return", [&] { QTest::keyClick(&form, Qt::Key_Return); }},
         {"a slider touched", [&] { QTest::mousePress(form.TrackBar1, Qt::LeftButton); }},
         {"the wheel",
          [&] {
@@ -101,11 +104,21 @@ void DemoTest::theVisitorsInputGivesThemTheInstrument() {
         QVERIFY(demo->start(path, false));
         QTest::qWait(200);
         QVERIFY2(player->player()->NowUs() > 0, i.name);
+        inst.pendingKey = KeyNone;
+        const int slider = form.TrackBar1->value();
+        const Power power = seq.power;
         i.input();
         checkHandedOver(i.name);
+        // The input that pauses does nothing else.
+        QVERIFY2(inst.pendingKey == KeyNone, i.name);
+        QVERIFY2(form.TrackBar1->value() == slider, i.name);
+        QVERIFY2(seq.power == power, i.name);
         // The instrument goes on from where the round left it.
         QVERIFY2(form.scheduler().stepTimer()->isActive(), i.name);
         QTest::mouseRelease(form.TrackBar1, Qt::LeftButton);
+        // The next input is the visitor's own.
+        fx.click(form.Image5);
+        QVERIFY2(inst.pendingKey == KeyEnter, i.name);
     }
 }
 
