@@ -147,6 +147,17 @@ void DrawModelName(QPainter& p) {
     p.drawLine(QPointF(35, 64.5), QPointF(108, 64.5));
 }
 
+}  // namespace
+
+void DrawKnobCap(QPainter& p, QPointF centre, double indexDegrees) {
+    DrawLitDisc(p, centre, 20,
+                {{-6, -7}, 26, QColor(118, 122, 130), 0.5, QColor(62, 65, 72), QColor(24, 25, 28)});
+    p.setPen(QPen(kPrint, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(Polar(centre, 9, indexDegrees), Polar(centre, 17, indexDegrees));
+}
+
+namespace {
+
 void DrawKnob(QPainter& p) {
     const QPointF c = kFaceKnobCentre;
     QRadialGradient shadow(c + QPointF(2, 4), 32);
@@ -169,11 +180,7 @@ void DrawKnob(QPainter& p) {
         p.drawLine(Polar(c, 21.5, a), Polar(c, 25.5, a));
     }
 
-    DrawLitDisc(p, c, 20,
-                {{-6, -7}, 26, QColor(118, 122, 130), 0.5, QColor(62, 65, 72), QColor(24, 25, 28)});
-    // Index mark.
-    p.setPen(QPen(kPrint, 2.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(Polar(c, 9, -60), Polar(c, 17, -60));
+    DrawKnobCap(p, c, kKnobIndexDegrees);
 
     p.setFont(Lettering(8, true, 1.2));
     p.setPen(kPrint);

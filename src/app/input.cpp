@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -34,30 +35,6 @@ namespace {
 // One detent of an ordinary wheel, in eighths of a degree.
 constexpr int kWheelDetent = 120;
 
-// The painted knob: the half clicked says the direction.
-class KnobArea : public QWidget {
-public:
-    KnobArea(QWidget* parent, TForm1* form) : QWidget(parent), form_(form) {
-        setObjectName(QStringLiteral("Knob"));
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        const int r = static_cast<int>(kFaceKnobRadius);
-        setGeometry(static_cast<int>(kFaceKnobCentre.x()) - r,
-                    static_cast<int>(kFaceKnobCentre.y()) - r, 2 * r, 2 * r);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-        event->accept();
-        form_->keyInput(event->position().x() >= width() / 2.0 ? KeyKnobCw : KeyKnobCcw);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-
-private:
-    TForm1* form_;
-};
-
 QString KeysOf(const QAction* action) {
     QStringList keys;
     for (const QKeySequence& key : action->shortcuts())
@@ -76,7 +53,19 @@ QString Tip(const QString& what, const QAction* action, const QString& more = {}
 void TForm1::keyInput(KeyCode code) { host_->userKey(code); }
 
 void TForm1::createInput() {
-    Knob = new KnobArea(this, this);
+    Knob = new KnobArea(this, [this](KeyCode code) { keyInput(code); });
+    // Keys and turns show on the face whoever gives them: the user, a
+    // scenario or the demo.
+    connect(host_, &WindowHost::keyGiven, this, [this](KeyCode code) {
+        switch (code) {
+        case KeyLeft: Image3->showPressed(); break;
+        case KeyEnter: Image5->showPressed(); break;
+        case KeyRight: Image6->showPressed(); break;
+        case KeyKnobCw: Knob->turn(1); break;
+        case KeyKnobCcw: Knob->turn(-1); break;
+        default: break;
+        }
+    });
 
     EnterAction = MakeAction(this, "EnterAction", QStringLiteral("Centre key"),
                              {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space});
@@ -102,7 +91,10 @@ void TForm1::createInput() {
     connect(KnobCwAction, &QAction::triggered, this, [this] { keyInput(KeyKnobCw); });
     connect(KnobCcwAction, &QAction::triggered, this, [this] { keyInput(KeyKnobCcw); });
     connect(OnAction, &QAction::triggered, this, &TForm1::powerOn);
-    connect(OffAction, &QAction::triggered, this, &TForm1::powerOff);
+    connect(OffAction, &QAction::triggered, this, [this] {
+        noteOff();
+        powerOff();
+    });
     // The boxes stay the one place the main loop reads; the actions mirror them.
     for (auto [action, box] : {std::pair{CalibrateAction, CheckBox2}, {KeyFastAction, CheckBox3}}) {
         action->setCheckable(true);

@@ -96,6 +96,25 @@ void TForm1::haltInstrument() { host_->scheduler().halt(); }
 void TForm1::powerOn() { host_->userPower(true); }
 void TForm1::powerOff() { host_->userPower(false); }
 
+// OFF leaves the last frame on the LCD and the lamp as it was, as the
+// instrument does: the status bar says what OFF, about to act, will do.
+void TForm1::noteOff() {
+    switch (seq.power) {
+    case Power::Running:
+        showMessage(QStringLiteral("OFF: the instrument stops; the LCD keeps its last picture"),
+                    kOffNoteMs);
+        break;
+    case Power::Splash:
+        showMessage(QStringLiteral("OFF during the splash is lost: the main loop starts all "
+                                   "the same"),
+                    kOffNoteMs);
+        break;
+    case Power::Off:
+        showMessage(QStringLiteral("The instrument is already off"), kOffNoteMs);
+        break;
+    }
+}
+
 void TForm1::createControls() {
     Image2 = Place(new QLabel(this), "Image2", 0, 0, 310, 310);
     Image2->setPixmap(QPixmap::fromImage(DrawInstrumentFace()));
@@ -112,6 +131,8 @@ void TForm1::createControls() {
 
     Button1 = Place(new QPushButton(QStringLiteral("ON"), this), "Button1", 24, 328, 129, 49);
     Button2 = Place(new QPushButton(QStringLiteral("OFF"), this), "Button2", 176, 328, 137, 49);
+    // Before the host's own handler: the note reads the power OFF meets.
+    connect(Button2, &QPushButton::clicked, this, &TForm1::noteOff);
 
     TrackBar1 = PlaceSlider(this, "TrackBar1", 416, 48);
 

@@ -9,6 +9,7 @@
 #include "core/state.h"
 
 class ClickArea;
+class KnobArea;
 class KeyHelpWindow;
 class LcdWindow;
 class QAction;
@@ -47,6 +48,8 @@ public:
     // The right-click menu of the face and the LCD. Other features add their
     // own titled section; the help section stays last.
     QMenu* contextMenu() const { return contextMenu_; }
+    // How long the status bar says what OFF did.
+    static constexpr int kOffNoteMs = 6000;
     // The window that says what each key does on the screen shown now.
     KeyHelpWindow* keyHelp() const { return keyHelp_; }
     void showKeyHelp();
@@ -95,7 +98,7 @@ public:
     // Shown while the communication pane has the keyboard.
     QLabel* TypingLabel;
     // Over the painted knob: a click on its right half turns it clockwise.
-    QWidget* Knob;
+    KnobArea* Knob;
     // The keyboard's way to every control; also listed in the context menu.
     QAction* EnterAction;
     QAction* LeftAction;
@@ -133,6 +136,7 @@ private:
     bool overFaceOrLcd(QPoint position) const;
     void arrangeTabOrder();
     void showRate(double rate);
+    void noteOff();
     void centreByFrame();
 
     WindowHost* host_ = nullptr;

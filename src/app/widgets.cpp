@@ -3,12 +3,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
 
+#include "app/face.h"
 #include "core/state.h"
 #include "lcd/lcd.h"
 
@@ -154,9 +156,32 @@ void Lamp::paintEvent(QPaintEvent*) {
 }
 
 ClickArea::ClickArea(QWidget* parent, std::function<void()> handler)
-    : QWidget(parent), handler_(std::move(handler)) {
+    : QWidget(parent), handler_(std::move(handler)), release_(new QTimer(this)) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    release_->setSingleShot(true);
+    release_->setInterval(kPressedMs);
+    connect(release_, &QTimer::timeout, this, [this] {
+        pressed_ = false;
+        update();
+    });
+}
+
+void ClickArea::showPressed() {
+    pressed_ = true;
+    release_->start();
+    update();
+}
+
+void ClickArea::paintEvent(QPaintEvent*) {
+    if (!pressed_) return;
+    // The key's cap in shadow, as if pushed into the plate.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 110));
+    const QPointF centre = QRectF(rect()).center();
+    p.drawEllipse(centre, 19.5, 19.5);
 }
 
 void ClickArea::mousePressEvent(QMouseEvent* event) {
@@ -166,6 +191,40 @@ void ClickArea::mousePressEvent(QMouseEvent* event) {
 }
 
 void ClickArea::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+KnobArea::KnobArea(QWidget* parent, std::function<void(KeyCode)> turned)
+    : QWidget(parent), turned_(std::move(turned)) {
+    setObjectName(QStringLiteral("Knob"));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    const int r = static_cast<int>(kFaceKnobRadius);
+    setGeometry(static_cast<int>(kFaceKnobCentre.x()) - r,
+                static_cast<int>(kFaceKnobCentre.y()) - r, 2 * r, 2 * r);
+}
+
+void KnobArea::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    event->accept();
+    turned_(event->position().x() >= width() / 2.0 ? KeyKnobCw : KeyKnobCcw);
+}
+
+void KnobArea::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void KnobArea::turn(int detents) {
+    constexpr int kDetentsPerTurn = static_cast<int>(360 / kKnobDetentDegrees);
+    detents_ = (detents_ + detents) % kDetentsPerTurn;
+    update();
+}
+
+double KnobArea::indexDegrees() const { return kKnobIndexDegrees + detents_ * kKnobDetentDegrees; }
+
+void KnobArea::paintEvent(QPaintEvent*) {
+    // At rest the face's own cap shows.
+    if (detents_ == 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawKnobCap(p, kFaceKnobCentre - QPointF(pos()), indexDegrees());
+}
 
 void PlaceBesideForm(QWidget* window, const QWidget* form) {
     const QRect frame = form->frameGeometry();

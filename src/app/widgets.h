@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/state.h"
+
 // Background dots: a fixed light grey standing for the inactive-window-border
 // colour, so the view looks the same on every desktop.
 inline constexpr QRgb kLcdBackground = qRgb(200, 200, 200);
@@ -19,6 +21,8 @@ inline constexpr QRgb kLampDark = qRgb(128, 0, 0);
 
 // Image1: the LCD at twice its size. Until the first frame it is empty and
 // the panel shows through.
+class QTimer;
+
 class LcdView : public QWidget {
 public:
     static constexpr int kWidth = 229;
@@ -68,16 +72,44 @@ private:
 };
 
 // An invisible area over a key of the face picture; a press calls the handler.
+// A key given by any hand shows on it for a moment, as the key pressed down.
 class ClickArea : public QWidget {
 public:
+    static constexpr int kPressedMs = 150;
+
     ClickArea(QWidget* parent, std::function<void()> handler);
+    void showPressed();
+    bool pressed() const { return pressed_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void()> handler_;
+    bool pressed_ = false;
+    QTimer* release_;
+};
+
+// Over the painted knob: a click on its right half turns it clockwise, on
+// its left half anticlockwise. Every turn, whoever gives it, moves the
+// knob's index mark on by one detent.
+class KnobArea : public QWidget {
+public:
+    KnobArea(QWidget* parent, std::function<void(KeyCode)> turned);
+    void turn(int detents);
+    // Where the index mark points, in degrees clockwise from the right.
+    double indexDegrees() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<void(KeyCode)> turned_;
+    int detents_ = 0;
 };
 
 // Moves a small window of the form beside it: right of the form, else left,

@@ -39,6 +39,10 @@ private slots:
     void wheelTurnsTheKnob_data();
     void wheelTurnsTheKnob();
     void wheelElsewhereDoesNothing();
+    void keysShowOnTheFace_data();
+    void keysShowOnTheFace();
+    void offSaysWhatBecameOfTheInstrument_data();
+    void offSaysWhatBecameOfTheInstrument();
     void paintedKnobHalves_data();
     void paintedKnobHalves();
     void keyHelpFollowsTheScreen();
@@ -241,6 +245,85 @@ void InputTest::paneSaysItHasTheKeysAndEscGivesThemBack() {
     QVERIFY(!form.TypingLabel->isVisible());
     QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Return);
     QCOMPARE(takeKey(), '0' + KeyEnter);
+}
+
+void InputTest::keysShowOnTheFace_data() {
+    QTest::addColumn<QString>("by");
+    for (const char* by : {"click", "keyboard", "scenario"}) QTest::addRow("%s", by) << by;
+}
+
+// Whoever gives a key, its cap on the face shows pressed for a moment, and
+// the painted knob's index turns a detent a turn.
+void InputTest::keysShowOnTheFace() {
+    QFETCH(QString, by);
+    TForm1& form = *fx.form;
+    const struct {
+        KeyCode code;
+        ClickArea* area;
+        Qt::Key key;
+    } keys[] = {{KeyLeft, form.Image3, Qt::Key_Left},
+                {KeyEnter, form.Image5, Qt::Key_Return},
+                {KeyRight, form.Image6, Qt::Key_Right}};
+    for (const auto& k : keys) {
+        QVERIFY(!k.area->pressed());
+        if (by == QLatin1String("click"))
+            fx.click(k.area);
+        else if (by == QLatin1String("keyboard"))
+            QTest::keyClick(&form, k.key);
+        else
+            form.host().Key(k.code);
+        QVERIFY2(k.area->pressed(), qPrintable(k.area->objectName()));
+        for (const auto& other : keys)
+            if (other.area != k.area) QVERIFY(!other.area->pressed());
+        QTRY_VERIFY(!k.area->pressed());
+        takeKey();
+    }
+    const double rest = form.Knob->indexDegrees();
+    const QImage atRest = form.Knob->grab().toImage();
+    const auto turn = [&](KeyCode code, Qt::Key key) {
+        if (by == QLatin1String("click"))
+            fx.click(code == KeyKnobCw ? form.Button3 : form.Button4);
+        else if (by == QLatin1String("keyboard"))
+            QTest::keyClick(&form, key);
+        else
+            form.host().Key(code);
+    };
+    turn(KeyKnobCw, Qt::Key_Down);
+    turn(KeyKnobCw, Qt::Key_Down);
+    turn(KeyKnobCcw, Qt::Key_Up);
+    QCOMPARE(form.Knob->indexDegrees(), rest + kKnobDetentDegrees);
+    QVERIFY(form.Knob->grab().toImage() != atRest);
+    turn(KeyKnobCcw, Qt::Key_Up);
+    QCOMPARE(form.Knob->indexDegrees(), rest);
+}
+
+void InputTest::offSaysWhatBecameOfTheInstrument_data() {
+    QTest::addColumn<int>("steps");  // after ON; -1: never on
+    QTest::addColumn<bool>("shortcut");
+    QTest::addColumn<QString>("says");
+    for (const bool shortcut : {false, true}) {
+        const char* how = shortcut ? "Ctrl+F" : "button";
+        QTest::addRow("running, %s", how) << 81 << shortcut << "LCD keeps its last picture";
+        QTest::addRow("in the splash, %s", how) << 10 << shortcut << "splash is lost";
+        QTest::addRow("off, %s", how) << -1 << shortcut << "already off";
+    }
+}
+
+void InputTest::offSaysWhatBecameOfTheInstrument() {
+    QFETCH(int, steps);
+    QFETCH(bool, shortcut);
+    QFETCH(QString, says);
+    TForm1& form = *fx.form;
+    if (steps >= 0) {
+        fx.click(form.Button1);
+        fx.steps(steps);
+    }
+    form.showMessage(QString(), 0);
+    if (shortcut)
+        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+    else
+        fx.click(form.Button2);
+    QVERIFY2(form.message().contains(says), qPrintable(form.message()));
 }
 
 void InputTest::wheelTurnsTheKnob_data() {
