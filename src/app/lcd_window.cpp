@@ -15,6 +15,7 @@
 
 #include "app/actions.h"
 #include "app/pcmain.h"
+#include "app/widgets.h"
 #include "app/window_host.h"
 #include "lcd/lcd.h"
 
@@ -57,6 +58,8 @@ LcdWindow::LcdWindow(TForm1* form) : QWidget(form, Qt::Window), form_(form) {
     if (isFullScreen()) setWindowState(windowState() & ~Qt::WindowFullScreen);
     scale_ = LcdFitScale(width(), height());
     connect(&form->host(), &WindowHost::framePresented, this, &LcdWindow::showFrame);
+    lampBright_ = form->host().LampBright();
+    connect(&form->host(), &WindowHost::lampChanged, this, &LcdWindow::setLamp);
 }
 
 LcdWindow::~LcdWindow() {
@@ -271,10 +274,30 @@ void LcdWindow::paintEvent(QPaintEvent*) {
     if (cell_ != LcdCell(scale_, ratio)) render();
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgb(Opaque(kLcdLooks[look_].glass)));
-    // Centred on whole device pixels, so no dot straddles two.
+    // The lamp's strip and the LCD below it, centred on whole device pixels,
+    // so no dot straddles two.
+    const int strip = kLcdLampRows * cell_;
     const int left = (static_cast<int>(width() * ratio) - picture_.width()) / 2;
-    const int top = (static_cast<int>(height() * ratio) - picture_.height()) / 2;
-    painter.drawImage(QPointF(left / ratio, top / ratio), picture_);
+    const int top = (static_cast<int>(height() * ratio) - picture_.height() - strip) / 2;
+    painter.drawImage(QPointF(left / ratio, (top + strip) / ratio), picture_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 0, 160), std::max(1.0, cell_ / ratio / 3)));
+    painter.setBrush(QColor::fromRgb(lampBright_ ? kLampBright : kLampDark));
+    const double radius = kLcdLampDots * cell_ / ratio / 2;
+    painter.drawEllipse(QPointF(width() / 2.0, (top + strip / 2.0) / ratio), radius, radius);
+}
+
+QPoint LcdWindow::lampCentre() const {
+    const double ratio = devicePixelRatioF();
+    const int strip = kLcdLampRows * cell_;
+    const int top = (static_cast<int>(height() * ratio) - picture_.height() - strip) / 2;
+    return QPointF(width() / 2.0, (top + strip / 2.0) / ratio).toPoint();
+}
+
+void LcdWindow::setLamp(bool bright) {
+    if (bright == lampBright_) return;
+    lampBright_ = bright;
+    update();
 }
 
 void LcdWindow::resizeEvent(QResizeEvent* event) {

@@ -38,6 +38,9 @@ public:
     // (x, y) × cell(), its dot gap at the cell's right and bottom.
     const QImage& picture() const { return picture_; }
     int cell() const { return cell_; }
+    // The alarm lamp above the LCD, as the host's lamp shows it.
+    bool lampBright() const { return lampBright_; }
+    QPoint lampCentre() const;
     // Writes the place, size and looks to the settings now.
     void saveSettings();
 
@@ -52,6 +55,7 @@ public:
 public slots:
     // Paints the frame buffer again; called after every frame the main view shows.
     void showFrame();
+    void setLamp(bool bright);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +78,7 @@ private:
     void scheduleSave();
 
     TForm1* form_;
+    bool lampBright_ = true;
     QMenu* menu_;
     QMenu* scaleMenu_;
     QMenu* lookMenu_;

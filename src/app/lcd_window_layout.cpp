@@ -12,11 +12,13 @@ int FindLcdLook(std::string_view key) {
 }
 
 int LcdWindowWidth(int scale) { return kLcdWidth * scale + 2 * kLcdWindowMargin; }
-int LcdWindowHeight(int scale) { return kLcdHeight * scale + 2 * kLcdWindowMargin; }
+int LcdWindowHeight(int scale) {
+    return (kLcdLampRows + kLcdHeight) * scale + 2 * kLcdWindowMargin;
+}
 
 int LcdFitScale(int width, int height) {
     const int across = (width - 2 * kLcdWindowMargin) / kLcdWidth;
-    const int down = (height - 2 * kLcdWindowMargin) / kLcdHeight;
+    const int down = (height - 2 * kLcdWindowMargin) / (kLcdLampRows + kLcdHeight);
     return std::clamp(std::min(across, down), 1, kLcdMaxScale);
 }
 

@@ -29,11 +29,15 @@ int FindLcdLook(std::string_view key);
 
 // Logical pixels of glass on every side of the dots.
 inline constexpr int kLcdWindowMargin = 8;
+// Above the LCD, the alarm lamp: a strip this many dot rows high with the
+// lamp, this many dots across, in its middle, so it grows with the LCD.
+inline constexpr int kLcdLampRows = 8;
+inline constexpr int kLcdLampDots = 5;
 // Beyond any screen; a saved scale above it is damage, not a wish.
 inline constexpr int kLcdMaxScale = 64;
 inline constexpr int kLcdDefaultScale = 4;
 
-// The client size that shows the LCD at `scale` with its margin.
+// The client size that shows the lamp and the LCD at `scale` with the margin.
 int LcdWindowWidth(int scale);
 int LcdWindowHeight(int scale);
 // The largest whole scale whose window fits width x height; 1 when even

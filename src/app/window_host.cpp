@@ -128,7 +128,7 @@ void WindowHost::resetToStart() {
     dropInstrumentLines(0);
     sliceLines_.clear();
     commLines_ = 0;
-    c_.lamp->setColour(kLampBright);
+    SetLamp(true);
     SetViewVisible(true);
     c_.view->presentFrame(inst.frameBuffer);
     scheduler_->resetCounts();
@@ -252,7 +252,11 @@ void WindowHost::dropInstrumentLines(int keep) {
 
 bool WindowHost::CalibrateTicked() { return c_.calibrate->isChecked(); }
 bool WindowHost::KeyFastTicked() { return c_.keyFast->isChecked(); }
-void WindowHost::SetLamp(bool bright) { c_.lamp->setColour(bright ? kLampBright : kLampDark); }
+void WindowHost::SetLamp(bool bright) {
+    if (bright == LampBright()) return;
+    c_.lamp->setColour(bright ? kLampBright : kLampDark);
+    emit lampChanged(bright);
+}
 void WindowHost::SetViewVisible(bool visible) {
     viewVisible_ = visible;
     if (!stepping_) c_.view->setVisible(visible);

@@ -103,6 +103,8 @@ signals:
     // After every frame painted into the LCD view: inst.frameBuffer holds
     // what the view now shows.
     void framePresented();
+    // The lamp turned bright or dark.
+    void lampChanged(bool bright);
     // Each input as the instrument receives it, whoever gave it.
     void keyGiven(KeyCode code);
     void powerPressed(bool on);

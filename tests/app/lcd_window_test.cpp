@@ -99,6 +99,7 @@ private slots:
     void followsEveryFrame();
     void showsTheFrameItMissedWhileClosed();
     void paintedCentredOnTheGlass();
+    void showsTheLamp();
     void instrumentKeysWorkHere_data();
     void instrumentKeysWorkHere();
     void wheelTurnsTheKnob();
@@ -139,15 +140,15 @@ void LcdWindowTest::fitScale_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("scale");
-    // 114 x 64 dots and 8 pixels of glass each side.
-    QTest::newRow("exactly 1") << 130 << 80 << 1;
+    // 114 x 64 dots, the lamp's 8 rows above them, and 8 pixels of glass each side.
+    QTest::newRow("exactly 1") << 130 << 88 << 1;
     QTest::newRow("smaller than 1 still 1") << 60 << 30 << 1;
     QTest::newRow("one short of 2 across") << 243 << 500 << 1;
-    QTest::newRow("exactly 2") << 244 << 144 << 2;
-    QTest::newRow("one short of 2 down") << 500 << 143 << 1;
+    QTest::newRow("exactly 2") << 244 << 160 << 2;
+    QTest::newRow("one short of 2 down") << 500 << 159 << 1;
     QTest::newRow("width decides") << 700 << 600 << 6;
-    QTest::newRow("height decides") << 2000 << 400 << 6;
-    QTest::newRow("a full HD projector") << 1920 << 1080 << 16;
+    QTest::newRow("height decides") << 2000 << 448 << 6;
+    QTest::newRow("a full HD projector") << 1920 << 1080 << 14;
     QTest::newRow("capped") << 100000 << 100000 << kLcdMaxScale;
 }
 
@@ -226,10 +227,10 @@ void LcdWindowTest::opensFromShortcutAndMenu() {
 void LcdWindowTest::scaleFollowsTheWindowSize_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("scale");
-    QTest::newRow("the smallest window") << QSize(130, 80) << 1;
-    QTest::newRow("just big enough for 3") << QSize(358, 208) << 3;
+    QTest::newRow("the smallest window") << QSize(130, 88) << 1;
+    QTest::newRow("just big enough for 3") << QSize(358, 232) << 3;
     QTest::newRow("a pixel too narrow for 3") << QSize(357, 400) << 2;
-    QTest::newRow("wide and low") << QSize(700, 150) << 2;
+    QTest::newRow("wide and low") << QSize(700, 160) << 2;
 }
 
 void LcdWindowTest::scaleFollowsTheWindowSize() {
@@ -354,8 +355,9 @@ void LcdWindowTest::paintedCentredOnTheGlass() {
     lcd.resize(LcdWindowWidth(2) + 11, LcdWindowHeight(2) + 7);
     QTRY_COMPARE(lcd.scale(), 2);
     const QImage seen = lcd.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The LCD lies below the lamp's strip.
     const int left = kLcdWindowMargin + 5;
-    const int top = kLcdWindowMargin + 3;
+    const int top = kLcdWindowMargin + 3 + kLcdLampRows * 2;
     const QRgb on = Opaque(kLcdLooks[2].on);
     const QRgb glass = Opaque(kLcdLooks[2].glass);
     const struct {
@@ -374,6 +376,32 @@ void LcdWindowTest::paintedCentredOnTheGlass() {
                                                                 .arg(p.x)
                                                                 .arg(p.y)
                                                                 .arg(seen.pixel(p.x, p.y), 8, 16)));
+}
+
+// The alarm lamp shows above the LCD as the main window's lamp does, in a
+// window and on the full screen a demo uses.
+void LcdWindowTest::showsTheLamp() {
+    LcdWindow& lcd = open();
+    lcd.setScale(3);
+    QTRY_COMPARE(lcd.scale(), 3);
+    const auto lampAt = [&lcd] {
+        const QImage seen = lcd.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return seen.pixel(lcd.lampCentre()) & 0xffffffu;
+    };
+    WindowHost& host = fx.form->host();
+    for (const bool full : {false, true}) {
+        lcd.setFullScreenOn(full);
+        QTRY_COMPARE(lcd.isFullScreen(), full);
+        for (const bool bright : {false, true, false}) {
+            host.SetLamp(bright);
+            QCOMPARE(lcd.lampBright(), bright);
+            QCOMPARE(lampAt(), (bright ? kLampBright : kLampDark) & 0xffffffu);
+        }
+    }
+    lcd.setFullScreenOn(false);
+    // It stands clear of the dots: the LCD's first row lies below it.
+    const int lampBottom = lcd.lampCentre().y() + kLcdLampDots * lcd.cell() / 2;
+    QVERIFY(lampBottom < (lcd.height() - kLcdHeight * lcd.cell()) / 2 + kLcdLampRows * lcd.cell());
 }
 
 void LcdWindowTest::instrumentKeysWorkHere_data() {
@@ -619,7 +647,7 @@ void LcdWindowTest::dotsAreDevicePixelBlocksOnHighDpi() {
     // What the screen gets: the same device pixels, placed on whole ones.
     const QImage seen = lcd.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(seen.size(), lcd.size() * 2);
-    const QImage inner = seen.copy(2 * kLcdWindowMargin, 2 * kLcdWindowMargin,
+    const QImage inner = seen.copy(2 * kLcdWindowMargin, 2 * kLcdWindowMargin + kLcdLampRows * 4,
                                    lcd.picture().width(), lcd.picture().height());
     QCOMPARE(Mismatch(inner, 4, 1, kLcdLooks[2]), QString());
 }
