@@ -66,8 +66,9 @@ public:
             Put(current.code);
             if (nextCode_ < kCodeLimit) {
                 child_[Child(current.code, next.first)] = static_cast<uint16_t>(nextCode_++);
-                // The string just added may be the one that starts here.
-                next = Longest(at, Only(next.first));
+                // The string just added, which starts as the current one,
+                // may be the one that starts here.
+                if (next.first == current.first) next = Longest(at, Only(next.first));
             } else {
                 Put(kClearCode);
                 Reset();
@@ -124,18 +125,29 @@ private:
         const Choices first = pixels[at] & firstChoices;
         for (int index = 3; index >= 0; --index)
             if (first & Only(index)) stack_.push_back({index, 1, index});
-        for (int visits = 0; !stack_.empty() && visits < kMaxVisits; ++visits) {
-            const Visit v = stack_.back();
+        int visits = 0;
+        while (!stack_.empty() && visits < kMaxVisits) {
+            Visit v = stack_.back();
             stack_.pop_back();
+            // Where a pixel has one choice there is one way on: no search.
+            for (; at + v.length < pixels.size() && visits < kMaxVisits; ++visits) {
+                const Choices choices = pixels[at + v.length];
+                if ((choices & (choices - 1)) == 0) {
+                    const int child = child_[Child(v.code, std::countr_zero(choices))];
+                    if (child == 0) break;
+                    v.code = child;
+                    ++v.length;
+                    continue;
+                }
+                for (int index = 3; index >= 0; --index)
+                    if (choices & Only(index))
+                        if (const int child = child_[Child(v.code, index)])
+                            stack_.push_back({child, v.length + 1, v.first});
+                break;
+            }
             if (v.length > best.length ||
                 (v.length == best.length && v.first == kClearIndex && best.first != kClearIndex))
                 best = {v.length, v.first, v.code};
-            if (at + v.length >= pixels.size()) continue;
-            const Choices choices = pixels[at + v.length];
-            for (int index = 3; index >= 0; --index)
-                if (choices & Only(index))
-                    if (const int child = child_[Child(v.code, index)])
-                        stack_.push_back({child, v.length + 1, v.first});
         }
         return best;
     }
