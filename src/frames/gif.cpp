@@ -18,9 +18,9 @@ constexpr int kGifDelayPieceCs = 60000;
 // A recording writes its bytes in blocks of about this size.
 constexpr std::size_t kFlushBytes = 64 * 1024;
 
-// Palette indexes. The transparent one lies past the two colours, as the
-// codes of two bits that even a two-colour GIF uses can hold it; no pixel of
-// the picture ever shows it.
+// Palette indexes. The transparent one lies past the two colours: the codes
+// of a two-colour GIF have room for four indexes, and no pixel of the
+// picture ever shows this one, so the palette stays two colours.
 constexpr int kBackgroundIndex = 0;
 constexpr int kDarkIndex = 1;
 constexpr int kClearIndex = 2;
@@ -331,20 +331,18 @@ struct GifWriter::Impl {
                                                        (changed ? kChanged : 0)));
             }
         const auto colour = [](uint8_t pixel) { return Only(pixel & ~kChanged); };
+        const auto clearWhereSame = [](uint8_t pixel) {
+            return pixel & kChanged ? Only(pixel & ~kChanged) : Only(kClearIndex);
+        };
+        const auto eitherWhereSame = [](uint8_t pixel) {
+            return static_cast<Choices>(Only(pixel & ~kChanged) |
+                                        (pixel & kChanged ? 0 : Only(kClearIndex)));
+        };
         Try(colour, true);
         bool transparent = false;
         if (!whole) {
-            transparent |= Try(
-                [](uint8_t pixel) {
-                    return pixel & kChanged ? Only(pixel & ~kChanged) : Only(kClearIndex);
-                },
-                false);
-            transparent |= Try(
-                [](uint8_t pixel) {
-                    return static_cast<Choices>(Only(pixel & ~kChanged) |
-                                                (pixel & kChanged ? 0 : Only(kClearIndex)));
-                },
-                false);
+            transparent |= Try(clearWhereSame, false);
+            transparent |= Try(eitherWhereSame, false);
         }
         shown = image.frame;
 
