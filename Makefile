@@ -69,6 +69,7 @@ bench: deps
 	cmake --build --preset dev --target qtr5-bench
 	./build/dev/bench/qtr5-bench
 	cmake --build --preset dev --target qtr5-window-bench && ./build/dev/bench/qtr5-window-bench
+	cmake --build --preset dev --target qtr5-gif-bench && ./build/dev/bench/qtr5-gif-bench
 
 # Draws every picture in docs/images again (the atlas included) from the
 # instrument's frames; the docs.pictures test fails until they are committed.

@@ -10,8 +10,9 @@ packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file man-db lintian
 # The host layer builds for a browser (scripts/check-wasm.sh).
 packages+=(emscripten)
 [ "${1:-}" = "--window" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core)
-# scripts/measure-*.sh: the window under Xvfb, instructions by callgrind.
-[ "${1:-}" = "--measure" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core xvfb valgrind)
+# scripts/measure-*.sh: the window under Xvfb, instructions by callgrind;
+# qtr5-gif-bench: gifsicle, whose GIFs ours are measured against.
+[ "${1:-}" = "--measure" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core xvfb valgrind gifsicle)
 
 missing=()
 for p in "${packages[@]}"; do

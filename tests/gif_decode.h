@@ -1,5 +1,6 @@
 // Reads a GIF back with giflib, for tests of what our writer produced: the
-// canvas after each image, its delay and the palette.
+// canvas after each image (each image drawn over the last, its transparent
+// pixels left out), its delay and the palette.
 #pragma once
 
 #include <gif_lib.h>
@@ -22,6 +23,11 @@ struct DecodedGif {
     bool loops = false;                        // a NETSCAPE2.0 loop-forever block
     std::vector<std::vector<uint8_t>> canvas;  // palette index per pixel, after each image
     std::vector<int> delaysCs;
+    struct Place {
+        int left, top, width, height;
+        bool operator==(const Place&) const = default;
+    };
+    std::vector<Place> places;  // where each image lies on the screen
 };
 
 namespace gif_decode_detail {
@@ -75,14 +81,34 @@ inline DecodedGif DecodeGif(const std::string& bytes) {
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         const GifImageDesc& d = image.ImageDesc;
+        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, -1, NO_TRANSPARENT_COLOR};
+        DGifSavedExtensionToGCB(gif, i, &control);
+        // An image lies on what the ones before left: its transparent pixels
+        // keep the canvas. Only "leave it" is read; another disposal would
+        // change the next image's canvas, so it is refused.
+        if (control.DisposalMode != DISPOSAL_UNSPECIFIED &&
+            control.DisposalMode != DISPOSE_DO_NOT) {
+            out.error = "image " + std::to_string(i) + ": disposal " +
+                        std::to_string(control.DisposalMode) + " is not read here";
+            DGifCloseFile(gif, &error);
+            return out;
+        }
+        if (d.Left < 0 || d.Top < 0 || d.Left + d.Width > out.width ||
+            d.Top + d.Height > out.height) {
+            out.error = "image " + std::to_string(i) + " lies outside the screen";
+            DGifCloseFile(gif, &error);
+            return out;
+        }
         for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x)
-                canvas[static_cast<std::size_t>((d.Top + y) * out.width + d.Left + x)] =
-                    image.RasterBits[y * d.Width + x];
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index != control.TransparentColor)
+                    canvas[static_cast<std::size_t>((d.Top + y) * out.width + d.Left + x)] =
+                        static_cast<uint8_t>(index);
+            }
         out.canvas.push_back(canvas);
-        GraphicsControlBlock control{};
-        out.delaysCs.push_back(
-            DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime : -1);
+        out.delaysCs.push_back(control.DelayTime);
+        out.places.push_back({d.Left, d.Top, d.Width, d.Height});
     }
     DGifCloseFile(gif, &error);
     out.ok = true;

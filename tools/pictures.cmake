@@ -49,8 +49,9 @@ file(COPY_FILE "${frames}/frame-diff.diff.png" "${OUT}/docs/images/frame-diff.pn
 file(REMOVE "${frames}/frame-diff.diff.png" "${frames}/frame-diff.actual.pbm")
 
 # The flights as GIFs, dots 2 x 2 and sped up so that each plays in 20 s or
-# less and stays within about 350 KB: a frame closer than 20 ms to the one
+# less and stays within about 80 KB: a frame closer than 20 ms to the one
 # before merges into it, so a higher speed also means fewer images.
+# bench/CMakeLists.txt reads this list for qtr5-gif-bench.
 # NAME SPEED: circuit 87 s of flight, overspeed 28 s, low-speed 69 s,
 # cross-country 9 min 24 s, qnh 18 s.
 set(flight_gifs circuit 8 overspeed 2 low-speed 8 cross-country 32 qnh 2)

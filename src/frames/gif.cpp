@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "frames/files.h"
 #include "lcd/lcd.h"
@@ -16,6 +18,13 @@ constexpr int kGifDelayPieceCs = 60000;
 // A recording writes its bytes in blocks of about this size.
 constexpr std::size_t kFlushBytes = 64 * 1024;
 
+// Palette indexes. The transparent one lies past the two colours: the codes
+// of a two-colour GIF have room for four indexes, and no pixel of the
+// picture ever shows this one, so the palette stays two colours.
+constexpr int kBackgroundIndex = 0;
+constexpr int kDarkIndex = 1;
+constexpr int kClearIndex = 2;
+
 int64_t Centiseconds(int64_t ms) { return (ms + 5) / 10; }
 
 int AppendBytes(GifFileType* gif, const GifByteType* data, int length) {
@@ -27,6 +36,144 @@ int AppendBytes(GifFileType* gif, const GifByteType* data, int length) {
 bool Dark(const LcdFrame& frame, int x, int y) {
     return (frame[static_cast<std::size_t>((y / 8) * kLcdWidth + x)] & bitMask[y % 8]) != 0;
 }
+
+// The indexes a pixel may be written as, a bit each.
+using Choices = uint8_t;
+constexpr Choices Only(int index) { return static_cast<Choices>(1u << index); }
+constexpr Choices kAnyIndex = 0x0f;
+
+// GIF's LZW for pixels that may each be written as one of several indexes
+// (an unchanged pixel as its colour or as transparent): each code takes the
+// longest string in the table that the pixels ahead allow, so the choice
+// falls where it saves codes. The minimum code size is 2, the one giflib
+// writes for a palette of up to four colours.
+class LzwCoder {
+public:
+    // The image data of these pixels: codes packed into bytes, without the
+    // code size byte and the block lengths.
+    void Code(const std::vector<Choices>& pixels, std::string& out) {
+        pixels_ = &pixels;
+        out_ = &out;
+        out.clear();
+        bits_ = 0;
+        bitCount_ = 0;
+        Reset();
+        Put(kClearCode);
+        Match current = Longest(0, kAnyIndex);
+        std::size_t at = current.length;
+        while (at < pixels.size()) {
+            Match next = Longest(at, kAnyIndex);
+            Put(current.code);
+            if (nextCode_ < kCodeLimit) {
+                child_[Child(current.code, next.first)] = static_cast<uint16_t>(nextCode_++);
+                // The string just added, which starts as the current one,
+                // may be the one that starts here.
+                if (next.first == current.first) next = Longest(at, Only(next.first));
+            } else {
+                Put(kClearCode);
+                Reset();
+                next = Longest(at, kAnyIndex);
+            }
+            current = next;
+            at += current.length;
+        }
+        Put(current.code);
+        Put(kEndCode);
+        if (bitCount_ > 0) out.push_back(static_cast<char>(bits_ & 0xff));
+    }
+
+private:
+    static constexpr int kClearCode = 4;
+    static constexpr int kEndCode = 5;
+    static constexpr int kFirstCode = 6;
+    // The table is cleared before its last code, as giflib's own writer does.
+    static constexpr int kCodeLimit = 4095;
+    static constexpr int kMaxCodeBits = 12;
+    // A search over the choices stops after this many table entries, so no
+    // picture can make it slow; what it found by then is used.
+    static constexpr int kMaxVisits = 1024;
+
+    struct Match {
+        std::size_t length;
+        int first;  // the index its first pixel is written as
+        int code;
+    };
+    struct Visit {
+        int code;
+        std::size_t length;
+        int first;
+    };
+
+    static std::size_t Child(int code, int index) {
+        return static_cast<std::size_t>(code) * 4 + static_cast<std::size_t>(index);
+    }
+
+    void Reset() {
+        std::fill(child_.begin(), child_.end(), uint16_t{0});
+        nextCode_ = kFirstCode;
+        codeBits_ = 3;
+        codesRead_ = 0;
+    }
+
+    // The longest string in the table the pixels from `at` allow, its first
+    // pixel one of `firstChoices`; between equals, one that starts
+    // transparent, which tends to go on being so.
+    Match Longest(std::size_t at, Choices firstChoices) {
+        const std::vector<Choices>& pixels = *pixels_;
+        Match best{0, -1, -1};
+        stack_.clear();
+        const Choices first = pixels[at] & firstChoices;
+        for (int index = 3; index >= 0; --index)
+            if (first & Only(index)) stack_.push_back({index, 1, index});
+        int visits = 0;
+        while (!stack_.empty() && visits < kMaxVisits) {
+            Visit v = stack_.back();
+            stack_.pop_back();
+            // Where a pixel has one choice there is one way on: no search.
+            for (; at + v.length < pixels.size() && visits < kMaxVisits; ++visits) {
+                const Choices choices = pixels[at + v.length];
+                if ((choices & (choices - 1)) == 0) {
+                    const int child = child_[Child(v.code, std::countr_zero(choices))];
+                    if (child == 0) break;
+                    v.code = child;
+                    ++v.length;
+                    continue;
+                }
+                for (int index = 3; index >= 0; --index)
+                    if (choices & Only(index))
+                        if (const int child = child_[Child(v.code, index)])
+                            stack_.push_back({child, v.length + 1, v.first});
+                break;
+            }
+            if (v.length > best.length ||
+                (v.length == best.length && v.first == kClearIndex && best.first != kClearIndex))
+                best = {v.length, v.first, v.code};
+        }
+        return best;
+    }
+
+    // Writes a code in the width the reader expects, which counts the codes
+    // read since the last clear.
+    void Put(int code) {
+        bits_ |= static_cast<uint32_t>(code) << bitCount_;
+        bitCount_ += codeBits_;
+        for (; bitCount_ >= 8; bitCount_ -= 8, bits_ >>= 8)
+            out_->push_back(static_cast<char>(bits_ & 0xff));
+        if (code == kClearCode) return;
+        ++codesRead_;
+        if (kFirstCode + codesRead_ > (1 << codeBits_) && codeBits_ < kMaxCodeBits) ++codeBits_;
+    }
+
+    const std::vector<Choices>* pixels_ = nullptr;
+    std::string* out_ = nullptr;
+    std::vector<uint16_t> child_ = std::vector<uint16_t>(4096 * 4);  // 0: no such string
+    std::vector<Visit> stack_;
+    int nextCode_ = kFirstCode;
+    int codeBits_ = 3;
+    int codesRead_ = 0;
+    uint32_t bits_ = 0;
+    int bitCount_ = 0;
+};
 
 // giflib's calls all answer GIF_ERROR or GIF_OK; the first failure is kept.
 class GifOutput {
@@ -121,28 +268,103 @@ struct GifWriter::Impl {
     GifPlanner planner{[this](const GifImage& image) { Put(image); }};
     int scale = 2;
     int images = 0;
-    std::vector<GifPixelType> row;
+    LcdFrame shown{};  // what the reader's canvas holds after the last image
+    LzwCoder lzw;
+    std::vector<uint8_t> indexes;  // the image's pixels, kChanged marking those that change
+    std::vector<Choices> choices;
+    std::string data, candidate;
 
+    static constexpr uint8_t kChanged = 0x80;
+
+    // The dots that differ from what is shown, as a rectangle of pixels; a
+    // single pixel when none does, as an image cannot be empty.
+    void ChangedPixels(const LcdFrame& frame, int& left, int& top, int& width, int& height) const {
+        int x0 = kLcdWidth, x1 = -1, y0 = kLcdHeight, y1 = -1;
+        for (int page = 0; page < kLcdHeight / 8; ++page)
+            for (int x = 0; x < kLcdWidth; ++x) {
+                const std::size_t at = static_cast<std::size_t>(page * kLcdWidth + x);
+                const auto changed = static_cast<uint8_t>(frame[at] ^ shown[at]);
+                if (changed == 0) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, page * 8 + std::countr_zero(changed));
+                y1 = std::max(y1, page * 8 + 7 - std::countl_zero(changed));
+            }
+        if (x1 < 0) {
+            left = top = 0;
+            width = height = 1;
+            return;
+        }
+        left = x0 * scale;
+        top = y0 * scale;
+        width = (x1 - x0 + 1) * scale;
+        height = (y1 - y0 + 1) * scale;
+    }
+
+    // Codes the image's pixels with each pixel allowed what `allow` gives
+    // it; keeps the result in `data` when it is the shortest yet.
+    template <typename Allow>
+    bool Try(Allow allow, bool first) {
+        choices.resize(indexes.size());
+        for (std::size_t i = 0; i < indexes.size(); ++i) choices[i] = allow(indexes[i]);
+        lzw.Code(choices, candidate);
+        if (!first && candidate.size() >= data.size()) return false;
+        std::swap(data, candidate);
+        return true;
+    }
+
+    // Each image but the first holds only the rectangle that changed, and
+    // leaves the rest of the canvas as it was. Within it, a pixel that stays
+    // may be written as its colour or as transparent: of all colour, all
+    // transparent and a free choice pixel by pixel, the shortest is kept.
     void Put(const GifImage& image) {
-        ++images;
+        const bool whole = images++ == 0;
         if (!out.ok()) return;
+        int left = 0, top = 0, width = kLcdWidth * scale, height = kLcdHeight * scale;
+        if (!whole) ChangedPixels(image.frame, left, top, width, height);
+        indexes.clear();
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x) {
+                const bool dark = Dark(image.frame, x / scale, y / scale);
+                const bool changed = whole || dark != Dark(shown, x / scale, y / scale);
+                indexes.push_back(static_cast<uint8_t>((dark ? kDarkIndex : kBackgroundIndex) |
+                                                       (changed ? kChanged : 0)));
+            }
+        const auto colour = [](uint8_t pixel) { return Only(pixel & ~kChanged); };
+        const auto clearWhereSame = [](uint8_t pixel) {
+            return pixel & kChanged ? Only(pixel & ~kChanged) : Only(kClearIndex);
+        };
+        const auto eitherWhereSame = [](uint8_t pixel) {
+            return static_cast<Choices>(Only(pixel & ~kChanged) |
+                                        (pixel & kChanged ? 0 : Only(kClearIndex)));
+        };
+        Try(colour, true);
+        bool transparent = false;
+        if (!whole) {
+            transparent |= Try(clearWhereSame, false);
+            transparent |= Try(eitherWhereSame, false);
+        }
+        shown = image.frame;
+
         GifFileType* gif = out.get();
-        const int width = kLcdWidth * scale;
-        const int height = kLcdHeight * scale;
-        GraphicsControlBlock control{DISPOSE_DO_NOT, false, image.delayCs, NO_TRANSPARENT_COLOR};
+        GraphicsControlBlock control{DISPOSE_DO_NOT, false, image.delayCs,
+                                     transparent ? kClearIndex : NO_TRANSPARENT_COLOR};
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         if (!out.check(
                 EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension)) ||
-            !out.check(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr)))
+            !out.check(EGifPutImageDesc(gif, left, top, width, height, false, nullptr)))
             return;
-        for (int y = 0; y < height && out.ok(); ++y) {
-            // A row of dots is `scale` rows of pixels alike: made once.
-            if (y % scale == 0)
-                for (int x = 0; x < kLcdWidth; ++x)
-                    std::fill_n(row.begin() + x * scale, scale, Dark(image.frame, x, y / scale));
-            out.check(EGifPutLine(gif, row.data(), width));
+        // Blocks of at most 255 bytes, each after its length; giflib has
+        // written the code size with the image's description.
+        GifByteType block[256];
+        for (std::size_t at = 0; at < data.size() && out.ok(); at += 255) {
+            const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+            block[0] = static_cast<GifByteType>(length);
+            std::memcpy(block + 1, data.data() + at, length);
+            out.check(at == 0 ? EGifPutCode(gif, 0, block) : EGifPutCodeNext(gif, block));
         }
+        out.check(EGifPutCodeNext(gif, nullptr));
     }
 };
 
@@ -165,7 +387,6 @@ bool GifWriter::Start(const GifStyle& style, std::string& error) {
     w.scale = scale;
     const int width = kLcdWidth * scale;
     const int height = kLcdHeight * scale;
-    w.row.assign(static_cast<std::size_t>(width), 0);
     GifFileType* gif = w.out.get();
     // Delays need the 89a format.
     EGifSetGifVersion(gif, true);

@@ -1,6 +1,9 @@
 // Animated GIFs of the LCD: two colours, one image per picture shown, each
-// lasting as long as it was on the screen. Plain C++ over giflib, for the
-// window and for anything else that has frames and their times.
+// lasting as long as it was on the screen. After the first, an image holds
+// only the rectangle of dots that changed and leaves the rest as it was,
+// pixels that stay within it written transparent where that codes shorter.
+// Plain C++ over giflib, for the window and for anything else that has
+// frames and their times.
 #pragma once
 
 #include <cstdint>
