@@ -128,13 +128,16 @@ Inspector::Inspector(WindowShell& shell, WindowHost& host, StepScheduler& schedu
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setWordWrap(false);
+    // One line of text a row: the whole record is long.
+    Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
     fillNames();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Explanation);
     layout->addLayout(buttons);
     layout->addWidget(Table, 1);
-    resize(440, 640);
+    resize(440, 720);
 
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &Inspector::refresh);
@@ -193,7 +196,10 @@ void Inspector::refresh() {
         const bool changed = rows[i].key != keys_[i];
         if (changed) {
             keys_[i] = rows[i].key;
-            Table->item(row, 1)->setText(rows[i].text);
+            QTableWidgetItem* value = Table->item(row, 1);
+            value->setText(rows[i].text);
+            // A long array shows whole in the tip.
+            value->setToolTip(rows[i].text.size() > 24 ? rows[i].text : QString());
         }
         // The first reading after opening marks nothing: all of it is new.
         const bool mark = changed && filled_;
@@ -245,6 +251,7 @@ void Inspector::updateControls() {
         const QSignalBlocker quiet(PauseButton);
         PauseButton->setChecked(paused_);
     }
+    PauseButton->setText(paused_ ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
     StepButton->setEnabled(paused_ && !playing && seq.power != Power::Off);
     TickButton->setEnabled(paused_ && !playing);
 }

@@ -129,6 +129,7 @@ void InspectorTest::pauseStopsStepsAndTicks() {
     fx.click(in->PauseButton);
     QVERIFY(in->paused());
     QVERIFY(fx.scheduler().held());
+    QCOMPARE(in->PauseButton->text(), QStringLiteral("&Resume"));
     QVERIFY(in->StepButton->isEnabled());
     QVERIFY(in->TickButton->isEnabled());
     const uint64_t passes = seq.passes;
