@@ -106,8 +106,8 @@ std::string AlarmLine(const InstrumentState& st) {
     const bool low = st.lowAlarmOn == 1 && st.inFlight == 1 && st.airspeed < st.lowAlarmSpeed;
     if (!high && !low) {
         if (st.alarmActive != 0)
-            return "Speed alarm raised by the last reading, though " + now +
-                   " is within the limits now: it clears on the next pass.";
+            return "Speed alarm raised by the last reading; " + now +
+                   " crosses no limit now, so the next pass clears it.";
         std::string s = "No speed alarm: " + now;
         s += st.highAlarmOn == 1 ? ", not above the high limit of " + Speed(st, st.highAlarmSpeed)
                                  : ", the high limit is off";

@@ -128,8 +128,8 @@ TEST(ExplainInstrument, SaysWhatTheInstrumentIsDoing) {
         {"a limit raised after the reading",
          kOverspeed + "set highAlarmSpeed 200\n",
          {"Running: pass 2 since ON, on ScreenMain.", kOnGround, kDetectionOff,
-          "Speed alarm raised by the last reading, though 122 mph is within the limits now: it "
-          "clears on the next pass."}},
+          "Speed alarm raised by the last reading; 122 mph crosses no limit now, so the next "
+          "pass clears it."}},
         {"a limit switched on after the reading",
          kRunning + "set highAlarmOn 0\nslider asi 1000\npass\nset highAlarmOn 1\n",
          {"Running: pass 2 since ON, on ScreenMain.", kOnGround, kDetectionOff,
@@ -144,6 +144,13 @@ TEST(ExplainInstrument, SaysWhatTheInstrumentIsDoing) {
           "tick, in 20 timer ticks, starts the count again.",
           std::string("Low-speed alarm: 23 kt is below the low limit of 30 kt in flight") +
               kRaised}},
+        {"too slow, then the flight stopped by hand",
+         // START, the key that acknowledges the low-speed alarm, STOP.
+         kRunning + "slider asi 50\npass\n" + "key left\npass\nkey left\npass\n" +
+             "key left\npass\n" + "key left\npass\nkey left\npass\n",
+         {"Running: pass 7 since ON, on ScreenMain.", kOnGround, kDetectionOff,
+          "Speed alarm raised by the last reading; 27 mph crosses no limit now, so the next pass "
+          "clears it."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
