@@ -14,7 +14,8 @@ endif()
 # The windows' screenshots and recording are taken of the windows, not drawn
 # from frames.
 file(GLOB lcd_window_shots RELATIVE ${SOURCE} ${SOURCE}/docs/images/lcd-window*.png)
-set(not_drawn docs/images/window.png docs/images/recording.gif ${lcd_window_shots})
+set(not_drawn docs/images/window.png docs/images/inspector.png docs/images/recording.gif
+    ${lcd_window_shots})
 file(GLOB_RECURSE committed RELATIVE ${SOURCE} ${SOURCE}/docs/images/*.png
      ${SOURCE}/docs/images/*.gif)
 file(GLOB_RECURSE drawn RELATIVE ${scratch} ${scratch}/docs/images/*.png

@@ -3,6 +3,7 @@
 #include "app/demo_mode.h"
 #include "app/fly_dialog.h"
 #include "app/fly_readout.h"
+#include "app/inspector.h"
 #include "app/pictures.h"
 #include "app/scenario_player_ui.h"
 #include "app/session_recorder.h"
@@ -17,5 +18,6 @@ WindowFeatures CreateFeatures(WindowShell& shell, WindowHost& host, StepSchedule
     f.player = new ScenarioPlayerUi(shell, host, scheduler, f.recorder);
     f.fly = new FlyDialog(shell, host, scheduler);
     f.demo = new DemoMode(shell, host, f.player);
+    f.inspector = new Inspector(shell, host, scheduler, f.player);
     return f;
 }

@@ -4,6 +4,7 @@
 
 class DemoMode;
 class FlyDialog;
+class Inspector;
 class Pictures;
 class ScenarioPlayerUi;
 class SessionRecorder;
@@ -21,6 +22,7 @@ struct WindowFeatures {
     ScenarioPlayerUi* player = nullptr;
     FlyDialog* fly = nullptr;
     DemoMode* demo = nullptr;
+    Inspector* inspector = nullptr;
 };
 
 // Each feature gets the shell, the host and the scheduler it needs and lives
