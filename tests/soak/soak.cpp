@@ -15,6 +15,7 @@
 #include "app/pcmain.h"
 #include "app/step_scheduler.h"
 #include "app/window_host.h"
+#include "app/window_host.h"
 #include "core/sequence.h"
 #include "core/state.h"
 
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
 
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     const int blocks = form.Memo1->blockCount();
-    const int bound = form.Memo1->maximumBlockCount();
+    const int bound = WindowHost::kPaneLines;
     const long growthKb = endKb - startKb;
     std::printf("passes: %llu in %.1f s (%.0f passes/s)\n",
                 static_cast<unsigned long long>(seq.passes), seconds,
