@@ -3,11 +3,13 @@
 // and complete after closing the window.
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <set>
 #include <sstream>
 
 #include "../hashing_host.h"
@@ -49,6 +51,7 @@ private slots:
     void aReplayedRecordingGivesTheSameFrames();
     void theFileGrowsAsTheSessionGoes();
     void closingTheWindowCompletesTheRecording();
+    void aRecordingPlaysInTheWindowAsLongAsTheSessionTook();
 
 private:
     WindowFixture fx;
@@ -213,6 +216,53 @@ void RecordTest::closingTheWindowCompletesTheRecording() {
         QVERIFY2(ReadAll(path).endsWith(QStringLiteral("\non\nstep 1\ntick 1\nstep 1\n")),
                  qPrintable(ReadAll(path)));
     }
+}
+
+// The ticks carry the session's time: played at 1 x, a recording takes as
+// long as the session did, and the LCD changes along the way.
+void RecordTest::aRecordingPlaysInTheWindowAsLongAsTheSessionTook() {
+    const QString path = dir.filePath(QStringLiteral("timed.qtr"));
+    QString error;
+    QVERIFY2(recorder->start(path, error), qPrintable(error));
+    fx.click(fx.form->Button1);
+    // The splash, eight frames a tick; then a key every half second.
+    for (int i = 0; i < 81; ++i) {
+        fx.form->scheduler().runStep();
+        tick(i % 8 == 7 ? 1 : 0);
+    }
+    for (int key = 0; key < 2; ++key) {
+        press(Qt::Key_Right);
+        for (int i = 0; i < 5; ++i) {
+            fx.form->scheduler().runStep();
+            tick(1);
+        }
+    }
+    QVERIFY2(recorder->stop(error), qPrintable(error));
+    int ticks = 0;
+    const QRegularExpression tickLine(QStringLiteral("^tick (\\d+)$"),
+                                      QRegularExpression::MultilineOption);
+    for (auto m = tickLine.globalMatch(ReadAll(path)); m.hasNext();)
+        ticks += m.next().captured(1).toInt();
+    QCOMPARE(ticks, 20);
+    const qint64 sessionMs = ticks * 100;
+
+    auto* ui = fx.features.player;
+    ui->setSpeed(1);
+    // What the LCD shows, looked at as a user would, now and then.
+    std::set<uint64_t> seen;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&seen] { seen.insert(FrameHash()); });
+    look.start(50);
+    QElapsedTimer played;
+    played.start();
+    QVERIFY(ui->open(path));
+    QVERIFY(QTest::qWaitFor([ui] { return ui->state() == ScenarioPlayerUi::State::Finished; },
+                            static_cast<int>(sessionMs * 5 + 10000)));
+    const qint64 tookMs = played.elapsed();
+    QCOMPARE(ui->status(), kExitPassed);
+    QVERIFY2(tookMs >= sessionMs * 9 / 10,
+             qPrintable(QStringLiteral("%1 ms for a session of %2 ms").arg(tookMs).arg(sessionMs)));
+    QVERIFY2(seen.size() > 2, qPrintable(QStringLiteral("%1 frames seen").arg(seen.size())));
 }
 
 QTEST_MAIN(RecordTest)
