@@ -53,6 +53,32 @@ TEST(RecordingWriter, TicksAndStepsBecomeRunsInTheOrderTheyCame) {
     for (const auto& c : cases) EXPECT_EQ(Write(c.ops), c.text) << c.ops;
 }
 
+TEST(RecordingWriter, AnEventMayHaveACommentLineBeforeIt) {
+    RecordingWriter w;
+    std::string text = w.Tick();
+    text += w.Tick();
+    text += w.Event("key cw", "the knob turned clockwise by the wheel");
+    text += w.Event("off", "");
+    EXPECT_EQ(text, "tick 2\n# the knob turned clockwise by the wheel\nkey cw\noff\n");
+}
+
+// The words a comment gives: a slider's position carried over, and a line
+// that is no event left as it is.
+TEST(RecordingWriter, EachEventHasItsWordsInTheWindow) {
+    const struct {
+        const char* command;
+        const char* words;
+    } cases[] = {
+        {"key cw", "the knob turned clockwise"},
+        {"key ccw", "the knob turned anticlockwise"},
+        {"slider alt 4096", "the altitude slider to 4096"},
+        {"box calibrate off", "Calibrate cleared"},
+        {"tick 3", "tick 3"},
+        {"on 2", "on 2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EventInWords(c.command), c.words) << c.command;
+}
+
 TEST(RecordingWriter, ARunLongerThanACommandTakesSplits) {
     RecordingWriter w;
     std::string text;
