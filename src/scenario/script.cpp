@@ -962,7 +962,8 @@ bool ScenarioPlayer::Advance(int64_t untilUs, int64_t budget) {
     Impl& p = *impl_;
     Runner& r = p.runner;
     r.untilUs = untilUs;
-    r.budget = budget;
+    // Never nothing: each call gets on, so a caller feeding it in a loop cannot spin.
+    r.budget = std::max<int64_t>(budget, 1);
     while (!p.finished) {
         const Line& line = p.lines[p.script][p.line];
         r.script = &p.scripts[p.script];

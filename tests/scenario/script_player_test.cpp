@@ -162,6 +162,22 @@ TEST(ScenarioPlayer, ABudgetStopsACountedCommandWhereItIs) {
     EXPECT_EQ(player.NowUs(), 3000000);  // each tick moved it 100 ms; steps did not
 }
 
+// However little a call is given, it gets on: one event or command a call.
+TEST(ScenarioPlayer, EveryCallGetsOn) {
+    ResetProgram();
+    ModelHost host;
+    SetHost(&host);
+    std::ostringstream out, err;
+    ScenarioPlayer player(host, {}, out, err);
+    ASSERT_TRUE(player.Load({{"t.qtr", "", "on\nstep 2\ntick 2\n"}}));
+    int calls = 0;
+    while (player.Advance(INT64_MAX, 0) && calls < 100) ++calls;
+    SetHost(nullptr);
+    EXPECT_TRUE(player.Finished());
+    EXPECT_EQ(calls, 4);  // on; a step; a step; a tick; and the last tick ends it
+    EXPECT_EQ(player.NowUs(), 200000);
+}
+
 TEST(ScenarioPlayer, AScriptErrorLeavesNothingToPlay) {
     ResetProgram();
     ModelHost host;
