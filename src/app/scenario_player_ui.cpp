@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -26,6 +28,7 @@
 
 #include "app/actions.h"
 #include "app/session_recorder.h"
+#include "app/settings.h"
 #include "app/step_scheduler.h"
 #include "app/widgets.h"
 #include "app/window_files.h"
@@ -163,8 +166,9 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
         speedGroup_->addAction(a);
         connect(a, &QAction::triggered, this, [this, speed] { setSpeed(speed); });
     }
-    shell.addMenuSection(QStringLiteral("Scenario"), {OpenAction, PauseAction, StopAction,
-                                                      SpeedMenu->menuAction(), RecordAction});
+    shell.addMenuSection(QStringLiteral("Scenario"),
+                         {OpenAction, PauseAction, StopAction, SpeedMenu->menuAction(),
+                          RecordAction, recorder_->CommentAction});
 
     ProgressLabel = new QLabel(window);
     ProgressLabel->setObjectName(QStringLiteral("ScenarioProgress"));
@@ -481,10 +485,16 @@ void ScenarioPlayerUi::toggleRecording() {
         return;
     }
     updateControls();  // unchecked until it really records
-    QString path =
-        QFileDialog::getSaveFileName(shell_.mainWindow(), QStringLiteral("Record a session"),
-                                     QString(), QStringLiteral("Scenarios (*.qtr)"));
-    if (path.isEmpty()) return;
+    // A name of the date and time in the folder the last recording went to.
+    QSettings settings(QString::fromLatin1(kSettingsOrganisation),
+                       QString::fromLatin1(kSettingsApplication));
+    QFileDialog dialog(shell_.mainWindow(), QStringLiteral("Record a session"), QString(),
+                       QStringLiteral("Scenarios (*.qtr)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("qtr"));
+    dialog.selectFile(ProposedRecordingPath(settings, QDateTime::currentDateTime()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    QString path = dialog.selectedFiles().constFirst();
     if (!path.endsWith(QLatin1String(".qtr"))) path += QStringLiteral(".qtr");
     if (seq.power != Power::Off &&
         QMessageBox::question(shell_.mainWindow(), QStringLiteral("Record a session"),
@@ -493,5 +503,9 @@ void ScenarioPlayerUi::toggleRecording() {
                                              "instrument now?")) != QMessageBox::Yes)
         return;
     stop();  // a scenario that plays hands over first
-    if (!recorder_->start(path, error)) shell_.showError(QStringLiteral("Recording"), error);
+    if (!recorder_->start(path, error)) {
+        shell_.showError(QStringLiteral("Recording"), error);
+        return;
+    }
+    SaveRecordingFolder(settings, QFileInfo(path).absolutePath());
 }

@@ -11,10 +11,25 @@
 
 #include "scenario/recording.h"
 
+class QAction;
+class QDateTime;
+class QSettings;
 class QTimer;
 class StepScheduler;
 class WindowHost;
 class WindowShell;
+
+// The folder the last recording went into; at first the one the pictures go
+// to, or fallback where there is none.
+QString SavedRecordingFolder(QSettings& settings, const QString& fallback);
+void SaveRecordingFolder(QSettings& settings, const QString& folder);
+// A name no file has yet, for a recording begun at `when`, in that folder:
+// qtr5-YYYYMMDD-HHMMSS.qtr.
+QString ProposedRecordingPath(QSettings& settings, const QDateTime& when);
+// Whether each event gets a comment line saying what it was in the window;
+// off unless it was chosen.
+bool SavedCommentEvents(QSettings& settings);
+void SaveCommentEvents(QSettings& settings, bool comment);
 
 class SessionRecorder : public QObject {
     Q_OBJECT
@@ -43,14 +58,27 @@ public:
     QString partialPath() const;
     // Why the partial file is behind the session, or "" while it keeps up.
     QString problem() const { return problem_; }
+    // A comment line before each event: "# the knob turned clockwise by the
+    // wheel", "# the Enter key clicked on the face". CommentAction sets it
+    // and the program keeps it.
+    void setCommentEvents(bool comment);
+    bool commentEvents() const { return commentEvents_; }
+
+    QAction* CommentAction;
 
 signals:
     void recordingChanged(bool recording);
     void problemChanged();
 
+protected:
+    // While events are commented: how the user's last input came.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool complete(QString& error);
     void recordEvent(const std::string& command);
+    void settle(const std::string& how);
+    void watchInput();
     void write(const std::string& text);
     void writePartial();
 
@@ -67,4 +95,10 @@ private:
     QString partialName_;
     RecordingWriter writer_;
     QTimer* flushTimer_;
+    bool commentEvents_ = false;
+    bool watching_ = false;
+    // Commented, an event waits for the host's hand() that tells the user's
+    // own from a program's; a tick, a step or another event settles it first.
+    std::string pending_;
+    std::string input_;  // how the user's last input came: "by the wheel"
 };

@@ -270,8 +270,9 @@ ProgramHelp Program() {
          "  passes, splashFrames, hooks.NAME (calls since program start, e.g.\n"
          "  hooks.SaveSettings). Text, screens and words compare only with == and !=.\n"},
         {"Time",
-         "Only run moves the clock (tick, step and pass do not). Timer ticks fall on every "
-         "multiple of 100 ms; after ON, splash frames come every 40 ms and main-loop passes PACE "
+         "run and tick move the clock (step and pass do not). Timer ticks fall on every "
+         "multiple of 100 ms, and tick moves the clock to the next; after ON, splash frames come "
+         "every 40 ms and main-loop passes PACE "
          "a second (1 to 1000, default 10): the same pacing as the window. A tick goes before a "
          "step due at the same instant."},
         {"Files",

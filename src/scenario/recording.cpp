@@ -54,6 +54,34 @@ std::string StartStateCommands(const ScenarioHost& host) {
     return s;
 }
 
+std::string EventInWords(const std::string& command) {
+    static const struct {
+        const char* command;
+        const char* words;
+    } kWords[] = {
+        {"on", "ON"},
+        {"off", "OFF"},
+        {"key enter", "the Enter key"},
+        {"key left", "the Left key"},
+        {"key right", "the Right key"},
+        {"key cw", "the knob turned clockwise"},
+        {"key ccw", "the knob turned anticlockwise"},
+        {"slider asi ", "the airspeed slider to "},
+        {"slider alt ", "the altitude slider to "},
+        {"box calibrate on", "Calibrate ticked"},
+        {"box calibrate off", "Calibrate cleared"},
+        {"box keyfast on", "KeyFast ticked"},
+        {"box keyfast off", "KeyFast cleared"},
+    };
+    for (const auto& w : kWords) {
+        const std::string head = w.command;
+        // A slider's command goes on with its position.
+        if (head.back() == ' ' ? command.rfind(head, 0) == 0 : command == head)
+            return w.words + command.substr(head.size());
+    }
+    return command;
+}
+
 std::string RecordingWriter::Flush() {
     std::string s;
     if (kind_ != Kind::None && count_ > 0)

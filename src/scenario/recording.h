@@ -19,14 +19,22 @@ std::string RecordingHeader(const std::string& version, const std::string& date,
 // cannot be set and start from 0 in a replay.
 std::string StartStateCommands(const ScenarioHost& host);
 
+// What an event command was in the window, in the window's words: "ON",
+// "the Enter key", "the knob turned clockwise", "the airspeed slider to 300",
+// "KeyFast ticked"; the command itself for any other line.
+std::string EventInWords(const std::string& command);
+
 // Gathers ticks and steps into runs; each call returns the text that is
 // complete, ready to append to the file.
 class RecordingWriter {
 public:
     std::string Tick() { return Count(Kind::Tick); }
     std::string Step() { return Count(Kind::Step); }
-    // An event: the run before it, then its command line.
-    std::string Event(const std::string& command) { return Flush() + command + "\n"; }
+    // An event: the run before it, then its command line, after a comment
+    // line when one is given.
+    std::string Event(const std::string& command, const std::string& comment = {}) {
+        return Flush() + (comment.empty() ? "" : "# " + comment + "\n") + command + "\n";
+    }
     // The run gathered so far; the next tick or step starts a new one.
     std::string Flush();
 

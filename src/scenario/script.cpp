@@ -393,12 +393,42 @@ Outcome ActBox(Runner& r, const Line& line) {
     return Outcome::Done;
 }
 
-// Counted commands go on where they stopped when the budget ran out.
+// Beyond kMaxClockUs a schedule no longer fits 64 bits, and no snapshot holds the clock.
+Outcome ClockLimit(Runner& r, const Line& line) {
+    return r.Error(line, "the simulated clock would pass its limit of " +
+                             std::to_string(kMaxClockUs) + " us (285 years); it is at " +
+                             std::to_string(r.clock.nowUs));
+}
+
+// The clock moves on to atUs without a step: steps the schedule had due
+// before it are passed over (a script that ticks gives its steps itself, as
+// a recorded session does), so the next one falls at or after atUs, on the
+// schedule's own instants.
+void MoveClock(SimClock& clock, int64_t atUs) {
+    clock.nowUs = atUs;
+    if (clock.stepsActive && clock.NextStepUs() < atUs)
+        clock.count = ((atUs - clock.anchorUs) * clock.rate + 999999) / 1000000;
+}
+
+// A tick moves the clock to the timer's next instant, as the window's timer
+// fires. A player fed with real time waits for it as `run` does, its clock
+// moving on meanwhile, so whoever feeds it sees time pass. Counted commands
+// go on where they stopped when the budget ran out.
 Outcome ActTick(Runner& r, const Line& line) {
-    if (!r.started) r.left = line.a;
+    if (!r.started) {
+        if (NextTickAfter(r.clock.nowUs) + (line.a - 1) * kTickUs > kMaxClockUs)
+            return ClockLimit(r, line);
+        r.left = line.a;
+    }
     r.started = true;
     for (; r.left > 0; --r.left) {
+        const int64_t atUs = NextTickAfter(r.clock.nowUs);
+        if (atUs > r.untilUs) {
+            MoveClock(r.clock, std::max(r.clock.nowUs, r.untilUs));
+            return Outcome::Pending;
+        }
         if (!r.Spend()) return Outcome::Pending;
+        MoveClock(r.clock, atUs);
         r.host.Tick();
     }
     return Outcome::Done;
@@ -433,11 +463,7 @@ Outcome ActPass(Runner& r, const Line& line) {
 Outcome AdvanceTime(Runner& r, const Line& line, int64_t ms, int64_t pace,
                     const std::function<void(int64_t atUs)>& beforeStep) {
     if (!r.started) {
-        // Beyond it a schedule no longer fits 64 bits, and no snapshot holds the clock.
-        if (ms * 1000 > kMaxClockUs - r.clock.nowUs)
-            return r.Error(line, "the simulated clock would pass its limit of " +
-                                     std::to_string(kMaxClockUs) + " us (285 years); it is at " +
-                                     std::to_string(r.clock.nowUs));
+        if (ms * 1000 > kMaxClockUs - r.clock.nowUs) return ClockLimit(r, line);
         r.endUs = r.clock.nowUs + ms * 1000;
     }
     r.started = true;
@@ -681,7 +707,8 @@ const Command kCommands[] = {
     {"key", 1, 1, "key enter|cw|ccw|left|right", "a key or knob click", CheckKey, ActKey},
     {"slider", 2, 2, "slider asi|alt N", "move a slider to N (0 to 4096)", CheckSlider, ActSlider},
     {"box", 2, 2, "box calibrate|keyfast on|off", "tick or clear a check box", CheckBox, ActBox},
-    {"tick", 0, 1, "tick [N]", "N ticks of the 100 ms timer (default 1)", CheckCount, ActTick},
+    {"tick", 0, 1, "tick [N]", "N ticks of the 100 ms timer (default 1), the clock moving to each",
+     CheckCount, ActTick},
     {"step", 0, 1, "step [N]", "N steps: splash frames or main-loop passes", CheckCount, ActStep},
     {"pass", 0, 1, "pass [N]", "finish the splash, then N main-loop passes", CheckCount, ActPass},
     {"run", 1, 2, "run DURATION [PACE]", "time passes: 65s, 1500ms; PACE passes/s (10)", CheckRun,
@@ -935,7 +962,8 @@ bool ScenarioPlayer::Advance(int64_t untilUs, int64_t budget) {
     Impl& p = *impl_;
     Runner& r = p.runner;
     r.untilUs = untilUs;
-    r.budget = budget;
+    // Never nothing: each call gets on, so a caller feeding it in a loop cannot spin.
+    r.budget = std::max<int64_t>(budget, 1);
     while (!p.finished) {
         const Line& line = p.lines[p.script][p.line];
         r.script = &p.scripts[p.script];

@@ -67,9 +67,11 @@ public:
 
     // Checks every script; false after printing each error, and nothing plays.
     bool Load(const std::vector<ScriptSource>& scripts);
-    // Plays on until the simulated clock would pass untilUs inside a `run`,
-    // or after about `budget` events (ticks, steps, commands), or to the end.
-    // True while something is left to play.
+    // Plays on until the simulated clock would pass untilUs inside a `run`
+    // or at a `tick` (the clock then stands at untilUs), or after about
+    // `budget` events (ticks, steps, commands), or to the end. Each call plays
+    // at least one event or command, or brings the clock to untilUs. True
+    // while something is left to play.
     bool Advance(int64_t untilUs, int64_t budget = std::numeric_limits<int64_t>::max());
 
     bool Finished() const;

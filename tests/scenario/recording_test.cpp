@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "core/fields.h"
 #include "core/sequence.h"
 #include "core/state.h"
+#include "gif_decode.h"
+#include "runner/run_script.h"
 #include "scenario/model_host.h"
 #include "scenario/probe.h"
 #include "scenario/script.h"
@@ -48,6 +51,32 @@ TEST(RecordingWriter, TicksAndStepsBecomeRunsInTheOrderTheyCame) {
         {"ff", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Write(c.ops), c.text) << c.ops;
+}
+
+TEST(RecordingWriter, AnEventMayHaveACommentLineBeforeIt) {
+    RecordingWriter w;
+    std::string text = w.Tick();
+    text += w.Tick();
+    text += w.Event("key cw", "the knob turned clockwise by the wheel");
+    text += w.Event("off", "");
+    EXPECT_EQ(text, "tick 2\n# the knob turned clockwise by the wheel\nkey cw\noff\n");
+}
+
+// The words a comment gives: a slider's position carried over, and a line
+// that is no event left as it is.
+TEST(RecordingWriter, EachEventHasItsWordsInTheWindow) {
+    const struct {
+        const char* command;
+        const char* words;
+    } cases[] = {
+        {"key cw", "the knob turned clockwise"},
+        {"key ccw", "the knob turned anticlockwise"},
+        {"slider alt 4096", "the altitude slider to 4096"},
+        {"box calibrate off", "Calibrate cleared"},
+        {"tick 3", "tick 3"},
+        {"on 2", "on 2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EventInWords(c.command), c.words) << c.command;
 }
 
 TEST(RecordingWriter, ARunLongerThanACommandTakesSplits) {
@@ -154,6 +183,34 @@ TEST(RecordingStart, TheHeaderIsAComment) {
               "# QTR-5 session recorded with qtr5 1.2.3 on 2024-05-01 10:00, pace 1 pass/s.\n"
               "# Replay it with qtr5-run FILE, or open it in the window.\n");
     EXPECT_NE(RecordingHeader("1", "d", 0).find("pace unpaced"), std::string::npos);
+}
+
+// The ticks carry a recording's time: a GIF of its replay lasts as long as
+// the session, and shows the frames as they changed along the way.
+TEST(RecordingReplay, AGifOfARecordingLastsAsLongAsTheSession) {
+    // As the window writes it: ON, the splash at 25 frames a second and
+    // passes at 10 a second among the timer's ticks, a key now and then.
+    RecordingWriter w;
+    std::string text = RecordingHeader("1.0", "today", 10) + w.Event("on");
+    constexpr int kSessionMs = 6000;
+    for (int ms = 1; ms <= kSessionMs; ++ms) {
+        if (ms <= 3240 ? ms % 40 == 0 : ms % 100 == 50) text += w.Step();
+        if (ms % 100 == 0) text += w.Tick();
+        if (ms == 4020 || ms == 5020) text += w.Event("key right");
+    }
+    text += w.Flush();
+    ScratchDir dir;
+    ::Write(dir / "session.qtr", text);
+    const std::string gifPath = dir / "session.gif";
+    const std::string script = dir / "session.qtr";
+    const RunResult r = Main({"--quiet", "--gif", gifPath.c_str(), script.c_str()});
+    ASSERT_EQ(r.status, kExitPassed) << r.err;
+    const DecodedGif gif = DecodeGif(Read(gifPath));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(std::accumulate(gif.delaysCs.begin(), gif.delaysCs.end(), 0), kSessionMs / 10);
+    // The splash's frames, the main screen and the two after it.
+    EXPECT_GT(gif.delaysCs.size(), 3u);
+    EXPECT_TRUE(gif.canvas.front() != gif.canvas.back());
 }
 
 }  // namespace

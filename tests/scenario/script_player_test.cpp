@@ -81,17 +81,32 @@ TEST(ScenarioPlayer, FailuresAndErrorsAreTheSameInSlices) {
 }
 
 // Where a player fed up to a time stands: the clock, the line, the frames.
-TEST(ScenarioPlayer, StopsAtTheTimeItIsGivenInsideARun) {
+// A tick waits for its instant as a run does, and the clock goes on to the
+// time given meanwhile, so a caller that feeds real time always sees it move.
+TEST(ScenarioPlayer, StopsAtTheTimeItIsGiven) {
+    const char* const inARun = "on\nrun 1s\nexpect splashFrames == 25\n";
+    const char* const atATick = "on\nstep 2\ntick 3\nstep 1\n";
     const struct {
+        const char* script;
         int64_t untilUs;
+        int64_t nowUs;
         int line;
         int splashFrames;
         int blinkCount;  // ticks so far, below 11
-        bool finished;
     } cases[] = {
-        {0, 2, 0, 0, false},        {39999, 2, 0, 0, false},   {40000, 2, 1, 0, false},
-        {100000, 2, 2, 1, false},   {480000, 2, 12, 4, false}, {1000000, 0, 25, 10, true},
-        {5000000, 0, 25, 10, true},
+        {inARun, 0, 0, 2, 0, 0},
+        {inARun, 39999, 39999, 2, 0, 0},
+        {inARun, 40000, 40000, 2, 1, 0},
+        {inARun, 100000, 100000, 2, 2, 1},
+        {inARun, 480000, 480000, 2, 12, 4},
+        {inARun, 1000000, 1000000, 0, 25, 10},
+        {inARun, 5000000, 1000000, 0, 25, 10},
+        {atATick, 0, 0, 3, 2, 0},
+        {atATick, 99999, 99999, 3, 2, 0},
+        {atATick, 100000, 100000, 3, 2, 1},
+        {atATick, 250000, 250000, 3, 2, 2},
+        {atATick, 300000, 300000, 0, 3, 3},
+        {atATick, INT64_MAX, 300000, 0, 3, 3},
     };
     for (const auto& c : cases) {
         ResetProgram();
@@ -99,15 +114,15 @@ TEST(ScenarioPlayer, StopsAtTheTimeItIsGivenInsideARun) {
         SetHost(&host);
         std::ostringstream out, err;
         ScenarioPlayer player(host, {}, out, err);
-        ASSERT_TRUE(player.Load({{"t.qtr", "", "on\nrun 1s\nexpect splashFrames == 25\n"}}));
+        ASSERT_TRUE(player.Load({{"t.qtr", "", c.script}}));
         player.Advance(c.untilUs);
         SetHost(nullptr);
-        SCOPED_TRACE(c.untilUs);
-        EXPECT_EQ(player.NowUs(), std::min<int64_t>(c.untilUs, 1000000));
+        SCOPED_TRACE(std::string(c.script) + " to " + std::to_string(c.untilUs));
+        EXPECT_EQ(player.NowUs(), c.nowUs);
         EXPECT_EQ(player.LineNumber(), c.line);
         EXPECT_EQ(seq.splashFrames, c.splashFrames);
         EXPECT_EQ(inst.blinkCount, c.blinkCount);
-        EXPECT_EQ(player.Finished(), c.finished);
+        EXPECT_EQ(player.Finished(), c.line == 0);
         EXPECT_EQ(player.Status(), kExitPassed);
     }
 }
@@ -144,7 +159,23 @@ TEST(ScenarioPlayer, ABudgetStopsACountedCommandWhereItIs) {
     SetHost(nullptr);
     EXPECT_TRUE(player.Finished());
     EXPECT_EQ(seq.passes, 2u);
-    EXPECT_EQ(player.NowUs(), 0);  // only run moves the clock
+    EXPECT_EQ(player.NowUs(), 3000000);  // each tick moved it 100 ms; steps did not
+}
+
+// However little a call is given, it gets on: one event or command a call.
+TEST(ScenarioPlayer, EveryCallGetsOn) {
+    ResetProgram();
+    ModelHost host;
+    SetHost(&host);
+    std::ostringstream out, err;
+    ScenarioPlayer player(host, {}, out, err);
+    ASSERT_TRUE(player.Load({{"t.qtr", "", "on\nstep 2\ntick 2\n"}}));
+    int calls = 0;
+    while (player.Advance(INT64_MAX, 0) && calls < 100) ++calls;
+    SetHost(nullptr);
+    EXPECT_TRUE(player.Finished());
+    EXPECT_EQ(calls, 4);  // on; a step; a step; a tick; and the last tick ends it
+    EXPECT_EQ(player.NowUs(), 200000);
 }
 
 TEST(ScenarioPlayer, AScriptErrorLeavesNothingToPlay) {

@@ -326,6 +326,34 @@ TEST(RunnerPacing, ATickGoesBeforeAStepDueAtTheSameInstant) {
         "expect currentScreen == ScreenMain\nexpect hooks.SaveSettings == 2\n");
 }
 
+// A tick is the window's timer firing: the clock moves to its instant, and
+// the steps the schedule had due before it are the script's own to give.
+TEST(RunnerPacing, ATickMovesTheClockToTheTimersNextInstant) {
+    const struct {
+        const char* script;
+        int64_t endUs;
+    } cases[] = {
+        {"tick\n", 100000},
+        {"run 30ms\ntick 3\n", 300000},
+        {"run 100ms\ntick\n", 200000},  // on a tick instant: the next one
+        {"on\ntick 2\nstep 3\nexpect splashFrames == 3\n", 200000},  // steps act at once
+        // Frames were due at 40 and 80 ms: passed over, the next one is at 120 ms.
+        {"on\ntick\nrun 20ms\nexpect splashFrames == 1\nrun 19ms\nexpect splashFrames == 1\n",
+         139000},
+        // The step due on the tick instant follows the tick, as in a run.
+        {"on\nstep 81\ntick 4\nrun 100ms\nexpect passes == 3\nexpect blinkCount == 5\n", 500000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        int64_t endUs = -1;
+        RunOptions options;
+        options.ended = [&endUs](int64_t nowUs) { endUs = nowUs; };
+        const RunResult r = RunText(c.script, "", options);
+        EXPECT_EQ(r.status, kExitPassed) << r.err;
+        EXPECT_EQ(endUs, c.endUs);
+    }
+}
+
 TEST(RunnerPacing, OnWhileRunningRestartsTheSplashScheduleFromNow) {
     ExpectScriptHolds(
         "on\nrun 5s\nexpect power == running\n"

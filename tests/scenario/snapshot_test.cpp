@@ -84,6 +84,9 @@ std::vector<RoundTrip> RoundTrips() {
                      "expect splashFrames == 25\n"});
     cases.push_back({"splash mid-way, stepped", "on\nstep 40\nexpect splashFrames == 40\n"});
     cases.push_back({"splash, last frame", "on\nstep 80\nexpect splashFrames == 80\n"});
+    // Ticks carry the clock past steps due on the schedule, as a recorded session does.
+    cases.push_back({"splash, ticked and stepped",
+                     "on\nstep 3\ntick 2\nstep 1\ntick\nexpect splashFrames == 4\n"});
     cases.push_back({"off at program start", "expect power == off\n", kGoOnFromOff});
     cases.push_back({"off after a run", std::string(kWarmUp) + "run 3s\noff\nexpect power == off\n",
                      kGoOnFromOff});
@@ -519,6 +522,12 @@ TEST_F(SnapshotBadFile, AFieldGivenTwiceIsRefused) {
 // Counters that pass the int64 maximum, and a clock near its own: a run goes
 // on from them, and what it saves loads again; the runner stops a run that
 // would carry the clock past the limit instead of saving a file no one reads.
+void ClockAt(Json& j, int64_t at) {
+    j["clock"]["nowUs"] = at;
+    j["clock"]["stepAnchorUs"] = at;
+    j["clock"]["stepCount"] = 1;
+}
+
 TEST_F(SnapshotBadFile, WhatARunSavesAtTheLimitsLoadsAgain) {
     const int64_t nearEnd = kMaxClockUs - 500000;
     const struct {
@@ -533,13 +542,10 @@ TEST_F(SnapshotBadFile, WhatARunSavesAtTheLimitsLoadsAgain) {
         {"passes wrapping at the uint64 maximum",
          [](Json& j, int64_t) { j["run"]["passes"] = std::numeric_limits<uint64_t>::max(); },
          "pass 3\n", "\"passes\": 2\n"},
-        {"the clock half a second before its limit",
-         [](Json& j, int64_t at) {
-             j["clock"]["nowUs"] = at;
-             j["clock"]["stepAnchorUs"] = at;
-             j["clock"]["stepCount"] = 1;
-         },
-         "run 500ms\n", "\"nowUs\": 9007199254740991"},
+        {"the clock half a second before its limit", ClockAt, "run 500ms\n",
+         "\"nowUs\": 9007199254740991"},
+        {"the last ticks before the clock's limit", ClockAt, "tick 5\n",
+         "\"nowUs\": 9007199254700000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -560,6 +566,15 @@ TEST_F(SnapshotBadFile, WhatARunSavesAtTheLimitsLoadsAgain) {
               std::string::npos)
         << past.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "past.json"));
+    // A tick that would fall beyond the limit stops the run before any of its ticks.
+    const RunResult pastTick =
+        RunText("load state edge.json\nexpect blinkCount == 0\ntick 6\nexpect blinkCount == 0\n",
+                dir.str());
+    EXPECT_EQ(pastTick.status, kExitError);
+    EXPECT_NE(pastTick.err.find("t1.qtr:3: the simulated clock would pass its limit of "
+                                "9007199254740991 us (285 years); it is at 9007199254240991"),
+              std::string::npos)
+        << pastTick.err;
 }
 
 // A state the reader would refuse is not written down, and no file is left.
