@@ -8,7 +8,7 @@
 #include "fly/units.h"
 
 SliderReadout::SliderReadout(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
-    : QLabel(shell.mainWindow()), host_(host) {
+    : StatusLabel(shell.mainWindow()), host_(host) {
     setObjectName(QStringLiteral("SliderReadout"));
     setToolTip(
         QStringLiteral("What the instrument reads once it has settled, from its channels; "
@@ -46,6 +46,10 @@ QStringList Readings(int altCount, int asiCount) {
 }  // namespace
 
 QString SliderReadout::textFor(int altChannel, int asiChannel, int altSlider, int asiSlider) {
+    return formsFor(altChannel, asiChannel, altSlider, asiSlider).value(0);
+}
+
+QStringList SliderReadout::formsFor(int altChannel, int asiChannel, int altSlider, int asiSlider) {
     // The QNH is 0 only until the first ON loads the settings.
     if (inst.qnh == 0) return {};
     const QStringList reads = Readings(altChannel, asiChannel);
@@ -53,12 +57,13 @@ QString SliderReadout::textFor(int altChannel, int asiChannel, int altSlider, in
     QStringList apart;
     for (int i = 0; i < 2; ++i)
         if (sliders[i] != reads[i]) apart << sliders[i];
-    QString text = QStringLiteral("reads: ") + reads.join(QStringLiteral(", "));
-    if (!apart.isEmpty())
-        text += QStringLiteral(" (%1: %2)")
-                    .arg(apart.size() == 1 ? QStringLiteral("slider") : QStringLiteral("sliders"),
-                         apart.join(QStringLiteral(", ")));
-    return text;
+    const QString readings = reads.join(QStringLiteral(", "));
+    if (apart.isEmpty()) return {QStringLiteral("reads: ") + readings, readings};
+    const QString which = apart.size() == 1 ? QStringLiteral("slider") : QStringLiteral("sliders");
+    const QString them = apart.join(QStringLiteral(", "));
+    return {QStringLiteral("reads: %1 (%2: %3)").arg(readings, which, them),
+            QStringLiteral("%1 (%2 %3)").arg(readings, which, them),
+            QStringLiteral("%1 (\u2260 %2)").arg(readings, which)};
 }
 
 void SliderReadout::refresh() {
@@ -67,7 +72,5 @@ void SliderReadout::refresh() {
     const auto shown = [this](Slider which) {
         return QString::fromStdString(host_.SliderLabel(which)).toInt();
     };
-    const QString text =
-        textFor(inst.altAdcInput, inst.asiAdcInput, shown(Slider::Alt), shown(Slider::Asi));
-    if (text != this->text()) setText(text);
+    setForms(formsFor(inst.altAdcInput, inst.asiAdcInput, shown(Slider::Alt), shown(Slider::Asi)));
 }

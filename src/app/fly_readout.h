@@ -4,14 +4,15 @@
 // airspeed channel and leaves its slider).
 #pragma once
 
-#include <QLabel>
 #include <QTimer>
+
+#include "app/status_label.h"
 
 class StepScheduler;
 class WindowHost;
 class WindowShell;
 
-class SliderReadout : public QLabel {
+class SliderReadout : public StatusLabel {
     Q_OBJECT
 
 public:
@@ -22,6 +23,9 @@ public:
     // "reads: 1100 ft, 122 mph", then "(slider: 178 mph)" for a slider that
     // reads otherwise; empty before the first ON, when no setting is loaded.
     static QString textFor(int altChannel, int asiChannel, int altSlider, int asiSlider);
+    // The same in shorter words for a crowded bar, longest first: the
+    // readings with the slider's, then the readings and that a slider differs.
+    static QStringList formsFor(int altChannel, int asiChannel, int altSlider, int asiSlider);
 
 public slots:
     void refresh();

@@ -25,6 +25,7 @@
 #include "app/key_help_window.h"
 #include "app/lcd_window.h"
 #include "app/pcmain.h"
+#include "app/status_label.h"
 #include "app/widgets.h"
 #include "app/window_host.h"
 #include "core/sequence.h"

@@ -19,6 +19,7 @@
 #include "app/face.h"
 #include "app/lcd_window.h"
 #include "app/pace.h"
+#include "app/status_label.h"
 #include "app/step_scheduler.h"
 #include "app/widgets.h"
 #include "app/window_host.h"
@@ -138,6 +139,10 @@ void TForm1::createControls() {
 
     StatusBar1 = Place(new QStatusBar(this), "StatusBar1", 0, 385, 621, 19);
     StatusBar1->setSizeGripEnabled(false);
+    // The whole of a shortened note stays in the tooltip only while it shows.
+    connect(StatusBar1, &QStatusBar::messageChanged, this, [this](const QString& shown) {
+        if (shown.isEmpty()) StatusBar1->setToolTip(QString());
+    });
     StatusBar1->setContentsMargins(4, 0, 6, 0);
 
     Panel1 = Place(new Panel(this), "Panel1", 40, 92, 231, 135);
@@ -184,12 +189,14 @@ void TForm1::createStatusBar() {
     connect(&steps, &StepScheduler::rateMeasured, this, &TForm1::showRate);
     connect(PaceBox, &QComboBox::activated, this,
             [this](int index) { emit paceChosen(PaceBox->itemData(index).toInt()); });
-    RateLabel = new QLabel(StatusBar1);
+    RateLabel = new StatusLabel(StatusBar1);
     RateLabel->setObjectName(QStringLiteral("RateLabel"));
     StatusBar1->addWidget(paceLabel);
     StatusBar1->addWidget(PaceBox);
     // A permanent widget: a note would hide the pace box while the user types.
-    TypingLabel = new QLabel(QStringLiteral("Typing in the pane: Esc ends"), StatusBar1);
+    TypingLabel = new StatusLabel(StatusBar1);
+    TypingLabel->setForms(
+        {QStringLiteral("Typing in the pane: Esc ends"), QStringLiteral("Typing: Esc ends")});
     TypingLabel->setObjectName(QStringLiteral("TypingLabel"));
     TypingLabel->setToolTip(QStringLiteral(
         "The keyboard goes to the communication pane; Esc, Tab or a click on the face gives it "
@@ -243,27 +250,37 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::showRate(double measured) {
     const QString rate = QString::number(measured, 'f', measured < 100.0 ? 1 : 0);
     switch (seq.power) {
-    case Power::Off: RateLabel->setText(QStringLiteral("off")); break;
+    case Power::Off: RateLabel->setForms({QStringLiteral("off")}); break;
     case Power::Splash:
-        RateLabel->setText(QStringLiteral("measured: splash %1 frames/s").arg(rate));
+        RateLabel->setForms({QStringLiteral("measured: splash %1 frames/s").arg(rate),
+                             QStringLiteral("splash %1 frames/s").arg(rate)});
         break;
     case Power::Running:
-        RateLabel->setText(QStringLiteral("measured: %1 passes/s").arg(rate));
+        RateLabel->setForms({QStringLiteral("measured: %1 passes/s").arg(rate),
+                             QStringLiteral("%1 passes/s").arg(rate)});
         break;
     }
 }
 
 void TForm1::addStatusWidget(QWidget* widget) { StatusBar1->addWidget(widget); }
 
+// A note longer than the bar keeps both its ends; the bar's tooltip and
+// message() keep all of it.
 void TForm1::showMessage(const QString& text, int timeoutMs) {
-    StatusBar1->showMessage(text, timeoutMs);
+    const int room = StatusBar1->contentsRect().width() - RateLabel->width() - 16;
+    const QString shown = StatusBar1->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+    message_ = text;
+    StatusBar1->setToolTip(shown == text ? QString() : text);
+    StatusBar1->showMessage(shown, timeoutMs);
 }
 
-QString TForm1::message() const { return StatusBar1->currentMessage(); }
+QString TForm1::message() const {
+    return StatusBar1->currentMessage().isEmpty() ? QString() : message_;
+}
 
 // A box of its own: the instrument runs on while it is open.
 void TForm1::showError(const QString& title, const QString& text) {
-    StatusBar1->showMessage(text);
+    showMessage(text, 0);
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("ErrorBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);

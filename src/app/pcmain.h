@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "app/status_label.h"
 #include "app/window_shell.h"
 #include "core/state.h"
 
@@ -94,9 +95,9 @@ public:
     QPlainTextEdit* Memo1;
     // In the status bar: the pace and the rate it reaches.
     QComboBox* PaceBox;
-    QLabel* RateLabel;
+    StatusLabel* RateLabel;
     // Shown while the communication pane has the keyboard.
-    QLabel* TypingLabel;
+    StatusLabel* TypingLabel;
     // Over the painted knob: a click on its right half turns it clockwise.
     KnobArea* Knob;
     // The keyboard's way to every control; also listed in the context menu.
@@ -120,6 +121,8 @@ public slots:
     // ON and OFF as the user presses them.
     void powerOn();
     void powerOff();
+    // The measured rate at the bar's right end.
+    void showRate(double rate);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -135,7 +138,6 @@ private:
     void createContextMenu();
     bool overFaceOrLcd(QPoint position) const;
     void arrangeTabOrder();
-    void showRate(double rate);
     void noteOff();
     void centreByFrame();
 
@@ -147,6 +149,7 @@ private:
     QMenu* contextMenu_ = nullptr;
     QAction* helpSection_ = nullptr;
     KeyHelpWindow* keyHelp_ = nullptr;
+    QString message_;  // the last note in full
     LcdWindow* lcdWindow_ = nullptr;
 };
 

@@ -23,12 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <limits>
 
 #include "app/actions.h"
 #include "app/session_recorder.h"
 #include "app/settings.h"
+#include "app/status_label.h"
 #include "app/step_scheduler.h"
 #include "app/widgets.h"
 #include "app/window_files.h"
@@ -48,6 +50,13 @@ QString SpeedName(int speed) {
 }
 
 QString Seconds(int64_t us) { return QString::number(static_cast<double>(us) / 1e6, 'f', 1); }
+
+// A file's name cut in its middle to fit a crowded status bar.
+QString ShortName(const QString& name) {
+    constexpr int kMost = 18;
+    if (name.size() <= kMost) return name;
+    return name.left(kMost / 2 - 1) + QChar(0x2026) + name.right(kMost / 2);
+}
 
 // The one .qtr file a drag carries, or "".
 QString DroppedScenario(const QMimeData* data) {
@@ -170,7 +179,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
                          {OpenAction, PauseAction, StopAction, SpeedMenu->menuAction(),
                           RecordAction, recorder_->CommentAction});
 
-    ProgressLabel = new QLabel(window);
+    ProgressLabel = new StatusLabel(window);
     ProgressLabel->setObjectName(QStringLiteral("ScenarioProgress"));
     // Short words in the narrow bar; the menu has the long ones.
     pauseButton_ = new QToolButton(window);
@@ -186,7 +195,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
         b->setFixedHeight(15);
         b->setAutoRaise(true);
     }
-    RecordLabel = new QLabel(window);
+    RecordLabel = new StatusLabel(window);
     RecordLabel->setObjectName(QStringLiteral("RecordLabel"));
     for (QWidget* w : {static_cast<QWidget*>(ProgressLabel), static_cast<QWidget*>(pauseButton_),
                        static_cast<QWidget*>(stopButton_), static_cast<QWidget*>(RecordLabel)})
@@ -199,6 +208,13 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
     connect(recorder_, &SessionRecorder::recordingChanged, this, &ScenarioPlayerUi::updateControls);
     connect(recorder_, &SessionRecorder::problemChanged, this, &ScenarioPlayerUi::updateControls);
 
+    outcomeTimer_ = new QTimer(this);
+    outcomeTimer_->setSingleShot(true);
+    outcomeTimer_->setInterval(kOutcomeShownMs);
+    connect(outcomeTimer_, &QTimer::timeout, this, [this] {
+        outcomeExpired_ = true;
+        updateControls();
+    });
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &ScenarioPlayerUi::onTimer);
@@ -411,36 +427,75 @@ SimClock ScenarioPlayerUi::clock() const {
     return c;
 }
 
-QString ScenarioPlayerUi::progressText() const {
-    const QString name = QFileInfo(scenario_).fileName();
-    const QString at = player_ ? QStringLiteral("%1:%2 %3 s")
-                                     .arg(name)
-                                     .arg(player_->LineNumber())
-                                     .arg(Seconds(player_->NowUs()))
-                               : QString();
+QString ScenarioPlayerUi::progressText() const { return progressForms().value(0); }
+
+QStringList ScenarioPlayerUi::progressForms() const {
+    // Each text again with the file's name shortened, then in fewer words.
+    const QString full = QFileInfo(scenario_).fileName();
+    const auto forms = [&full](const std::function<QString(const QString&)>& text,
+                               const QString& fewest) {
+        const QString shortName = ShortName(full);
+        QStringList all{text(full)};
+        if (shortName != full) all << text(shortName);
+        if (!fewest.isEmpty()) all << fewest.arg(shortName);
+        return all;
+    };
+    const QString line = player_ ? QString::number(player_->LineNumber()) : QString();
+    const QString time = player_ ? Seconds(player_->NowUs()) : QString();
+    const QString speed = speed_ == 0 ? QStringLiteral("max") : SpeedName(speed_);
     switch (state_) {
     case State::Idle: return {};
     case State::Playing:
-        return QStringLiteral("Playing %1 %2")
-            .arg(at, speed_ == 0 ? QStringLiteral("max") : SpeedName(speed_));
-    case State::Paused: return QStringLiteral("Paused at %1").arg(at);
-    case State::Stopped: return QStringLiteral("Stopped at %1").arg(at);
+        return forms(
+            [&](const QString& name) {
+                return QStringLiteral("Playing %1:%2 %3 s %4").arg(name, line, time, speed);
+            },
+            QStringLiteral("%1:%2 %3 s").arg(QStringLiteral("%1"), line, time));
+    case State::Paused:
+        return forms(
+            [&](const QString& name) {
+                return QStringLiteral("Paused at %1:%2 %3 s").arg(name, line, time);
+            },
+            QStringLiteral("Paused %1:%2").arg(QStringLiteral("%1"), line));
+    case State::Stopped:
+        return forms(
+            [&](const QString& name) {
+                return QStringLiteral("Stopped at %1:%2 %3 s").arg(name, line, time);
+            },
+            QStringLiteral("Stopped %1:%2").arg(QStringLiteral("%1"), line));
     case State::Finished: break;
     }
-    if (!player_) return QStringLiteral("%1: cannot be read").arg(name);
+    if (!player_)
+        return forms(
+            [](const QString& name) { return QStringLiteral("%1: cannot be read").arg(name); }, {});
     const int checked = player_->Expectations();
     const auto failed = static_cast<int>(player_->Failures().size());
     switch (player_->Status()) {
     case kExitPassed:
-        return QStringLiteral("%1 passed: %2 expectations held").arg(name).arg(checked);
+        return forms(
+            [&](const QString& name) {
+                return QStringLiteral("%1 passed: %2 expectations held").arg(name).arg(checked);
+            },
+            QStringLiteral("%1 passed (%2)").arg(QStringLiteral("%1")).arg(checked));
     case kExitFailed:
-        return QStringLiteral("%1 failed: %2 of %3 expectations")
-            .arg(name)
-            .arg(failed)
-            .arg(checked);
+        return forms(
+            [&](const QString& name) {
+                return QStringLiteral("%1 failed: %2 of %3 expectations")
+                    .arg(name)
+                    .arg(failed)
+                    .arg(checked);
+            },
+            QStringLiteral("%1 failed %2 of %3")
+                .arg(QStringLiteral("%1"))
+                .arg(failed)
+                .arg(checked));
     default:
-        return scriptError_ ? QStringLiteral("%1: script error, nothing ran").arg(name)
-                            : QStringLiteral("%1: stopped by an error").arg(name);
+        return forms(
+            [this](const QString& name) {
+                return scriptError_ ? QStringLiteral("%1: script error, nothing ran").arg(name)
+                                    : QStringLiteral("%1: stopped by an error").arg(name);
+            },
+            {});
     }
 }
 
@@ -457,8 +512,17 @@ void ScenarioPlayerUi::updateControls() {
     pauseButton_->setVisible(active);
     stopButton_->setVisible(active);
     const QString progress = progressText();
-    ProgressLabel->setText(progress);
-    ProgressLabel->setVisible(!progress.isEmpty());
+    if (state_ != shownState_) {
+        shownState_ = state_;
+        outcomeExpired_ = false;
+        if (state_ == State::Finished || state_ == State::Stopped)
+            outcomeTimer_->start();
+        else
+            outcomeTimer_->stop();
+    }
+    ProgressLabel->setForms(progressForms());
+    ProgressLabel->setToolTip(progress);
+    ProgressLabel->setVisible(!progress.isEmpty() && !outcomeExpired_);
     if (state_ != State::Idle) results_->setSummary(progress);
     const bool recording = recorder_->recording();
     RecordAction->setChecked(recording);
@@ -466,10 +530,15 @@ void ScenarioPlayerUi::updateControls() {
                                     : QStringLiteral("Record session…"));
     const QString name = QFileInfo(recorder_->target()).fileName();
     const bool behind = !recorder_->problem().isEmpty();
-    RecordLabel->setText(!recording ? QString()
-                         : behind
-                             ? QStringLiteral("Recording %1 in memory only: not on disk").arg(name)
-                             : QStringLiteral("Recording %1").arg(name));
+    const QString shortName = ShortName(name);
+    RecordLabel->setForms(
+        !recording ? QStringList()
+        : behind ? QStringList{QStringLiteral("Recording %1 in memory only: not on disk").arg(name),
+                               QStringLiteral("Recording %1 in memory only").arg(shortName),
+                               QStringLiteral("Rec %1: memory only").arg(shortName)}
+                 : QStringList{QStringLiteral("Recording %1").arg(name),
+                               QStringLiteral("Recording %1").arg(shortName),
+                               QStringLiteral("Rec %1").arg(shortName)});
     RecordLabel->setToolTip(recorder_->problem());
     RecordLabel->setVisible(recording);
 }

@@ -18,6 +18,7 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class StatusLabel;
 class QMenu;
 class QPlainTextEdit;
 class QTimer;
@@ -93,8 +94,10 @@ public:
     const ScenarioPlayer* player() const { return player_.get(); }
     ScenarioResults* results() const { return results_; }
     SessionRecorder* recorder() const { return recorder_; }
-    // What the status bar shows: line and simulated time, or the outcome.
+    // What the status bar shows: line and simulated time, or the outcome;
+    // then the same in shorter words, for a crowded bar.
     QString progressText() const;
+    QStringList progressForms() const;
     // The scenario's simulated clock, as a `save state` at this point of the
     // scenario would hold it: what a snapshot of the window keeps while a
     // scenario plays.
@@ -105,8 +108,10 @@ public:
     QAction* StopAction;
     QAction* RecordAction;  // start and stop recording
     QMenu* SpeedMenu;
-    QLabel* ProgressLabel;
-    QLabel* RecordLabel;  // while a session is recorded
+    StatusLabel* ProgressLabel;
+    StatusLabel* RecordLabel;  // while a session is recorded
+    // How long the outcome or the stop stays in the status bar.
+    static constexpr int kOutcomeShownMs = 15000;
 
 signals:
     // Played to the end, or stopped by a script or run-time error.
@@ -125,6 +130,7 @@ private:
     void chooseAndOpen();
     void startTimer();
     void releaseTimers();
+    void outcomeShown();
 
     WindowShell& shell_;
     // The window whose drops it takes, kept apart from the shell: its event
@@ -144,6 +150,11 @@ private:
     int speed_ = 1;
     bool quiet_ = false;
     QTimer* timer_;
+    // The outcome or the stop leaves the status bar after a while; the
+    // results window keeps it.
+    QTimer* outcomeTimer_;
+    State shownState_ = State::Idle;
+    bool outcomeExpired_ = false;
     QElapsedTimer clock_;  // real time since the last advance
     QActionGroup* speedGroup_;
     QToolButton* pauseButton_;

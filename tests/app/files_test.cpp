@@ -32,6 +32,7 @@
 #include "app/scenario_player_ui.h"
 #include "app/session_recorder.h"
 #include "app/snapshot_ui.h"
+#include "app/status_label.h"
 #include "app/widgets.h"
 #include "window_fixture.h"
 

@@ -15,7 +15,6 @@
 #include "app/pcmain.h"
 #include "app/step_scheduler.h"
 #include "app/window_host.h"
-#include "app/window_host.h"
 #include "core/sequence.h"
 #include "core/state.h"
 
