@@ -3,6 +3,8 @@
 // at a time.
 #pragma once
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -13,6 +15,16 @@
 #include "app/window_host.h"
 #include "core/sequence.h"
 #include "core/state.h"
+
+// Every action `menu` offers, each submenu's right after the submenu's own.
+inline QList<QAction*> MenuActions(const QMenu* menu) {
+    QList<QAction*> all;
+    for (QAction* action : menu->actions()) {
+        all << action;
+        if (const QMenu* sub = action->menu()) all << MenuActions(sub);
+    }
+    return all;
+}
 
 struct WindowFixture {
     std::unique_ptr<TForm1> form;
