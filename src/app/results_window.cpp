@@ -219,9 +219,12 @@ void ScenarioResults::fitColumns() {
                           margins.right();
     const QSize hint = sizeHint();
     QSize wanted(std::max({width(), listWidth, hint.width()}), std::max(height(), hint.height()));
-    if (const QScreen* s = screen()) {
-        const QSize most = s->availableGeometry().size() * kMostOfScreen / 100;
-        wanted = wanted.boundedTo(most);
-    }
+    const QScreen* s = screen();
+    if (s != nullptr)
+        wanted = wanted.boundedTo(s->availableGeometry().size() * kMostOfScreen / 100);
     resize(wanted);
+    // Grown past the screen's edge where it stands: a place beside the form
+    // that has room for it.
+    if (isVisible() && s != nullptr && !s->availableGeometry().contains(frameGeometry()))
+        PlaceBesideForm(this, parentWidget());
 }
