@@ -153,7 +153,7 @@ private:
     int wheelRemainder_ = 0;  // eighths of a degree not yet a whole detent
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
-    std::array<QMenu*, 5> menus_{};
+    std::array<QMenu*, static_cast<std::size_t>(WindowMenu::Help) + 1> menus_{};
     QMenu* contextMenu_ = nullptr;
     QAction* quitSeparator_ = nullptr;  // File's sections go before it
     QAction* contextEnd_ = nullptr;     // the Instrument entries go before it
