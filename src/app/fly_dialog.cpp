@@ -113,7 +113,7 @@ FlyDialog::FlyDialog(WindowShell& shell, WindowHost& host, StepScheduler& schedu
                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
     FlyAction->setToolTip(QStringLiteral("Move the sliders to an altitude and an airspeed"));
     connect(FlyAction, &QAction::triggered, this, &FlyDialog::showBesideForm);
-    shell.addMenuSection(QStringLiteral("Fly"), {FlyAction});
+    shell.addMenuSection(WindowMenu::Instrument, QStringLiteral("Fly"), {FlyAction});
 
     // The user's own hand on the instrument ends a glide.
     connect(&host, &WindowHost::hand, this, &FlyDialog::stopGlide);

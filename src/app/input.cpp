@@ -1,23 +1,15 @@
-// The window's keyboard, wheel, painted knob, tooltips and context menu. All
-// of them end in keyInput or in the same slots as the window's buttons.
+// The window's keyboard, wheel, painted knob and tooltips. All of them end
+// in keyInput or in the same slots as the window's buttons.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QUrl>
 #include <QWheelEvent>
 
 #include "app/actions.h"
@@ -30,7 +22,6 @@
 #include "app/window_host.h"
 #include "core/sequence.h"
 #include "fly/inverse.h"
-#include "version.h"
 
 namespace {
 // One detent of an ordinary wheel, in eighths of a degree.
@@ -54,7 +45,7 @@ QString Tip(const QString& what, const QAction* action, const QString& more = {}
 void TForm1::keyInput(KeyCode code) { host_->userKey(code); }
 
 void TForm1::createInput() {
-    Knob = new KnobArea(this, [this](KeyCode code) { keyInput(code); });
+    Knob = new KnobArea(client_, [this](KeyCode code) { keyInput(code); });
     // Keys and turns show on the face whoever gives them: the user, a
     // scenario or the demo.
     connect(host_, &WindowHost::keyGiven, this, [this](KeyCode code) {
@@ -195,45 +186,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::createContextMenu() {
-    contextMenu_ = new QMenu(this);
-    contextMenu_->setObjectName(QStringLiteral("ContextMenu"));
-    contextMenu_->addSection(QStringLiteral("Instrument"));
-    contextMenu_->addActions({OnAction, OffAction});
-    contextMenu_->addSeparator();
-    contextMenu_->addActions({EnterAction, LeftAction, RightAction, KnobCwAction, KnobCcwAction});
-    contextMenu_->addSeparator();
-    contextMenu_->addActions({CalibrateAction, KeyFastAction});
-
-    helpSection_ = contextMenu_->addSection(QStringLiteral("Help"));
-    contextMenu_->addAction(KeyHelpAction);
-    auto* guide = contextMenu_->addAction(QStringLiteral("User guide"));
-    guide->setObjectName(QStringLiteral("UserGuideAction"));
-    connect(guide, &QAction::triggered, this, &TForm1::openUserGuide);
-    auto* about = contextMenu_->addAction(QStringLiteral("About QTR-5 simulator"));
-    about->setObjectName(QStringLiteral("AboutAction"));
-    connect(about, &QAction::triggered, this, &TForm1::showAbout);
-}
-
-void TForm1::addMenuSection(const QString& title, const QList<QAction*>& actions) {
-    contextMenu_->insertSection(helpSection_, title);
-    for (QAction* action : actions) {
-        contextMenu_->insertAction(helpSection_, action);
-        // Shortcuts of a section work in the form as well as in the menu.
-        if (!action->shortcuts().isEmpty()) addAction(action);
-    }
-}
-
-bool TForm1::overFaceOrLcd(QPoint position) const {
-    return Image2->geometry().contains(position) || Panel1->geometry().contains(position);
-}
-
-void TForm1::contextMenuEvent(QContextMenuEvent* event) {
-    if (!overFaceOrLcd(event->pos())) return QWidget::contextMenuEvent(event);
-    event->accept();
-    contextMenu_->popup(event->globalPos());
-}
-
 // Wheel down turns the knob clockwise, as it moves a list down. Small steps
 // of fine wheels and touchpads add up to whole detents; a turn back starts
 // the count afresh, so a reversal answers at once.
@@ -263,29 +215,4 @@ LcdWindow* TForm1::showLcdWindow() {
     lcdWindow_->raise();
     lcdWindow_->activateWindow();
     return lcdWindow_;
-}
-
-void TForm1::showAbout() {
-    QMessageBox::about(
-        this, QStringLiteral("About QTR-5 simulator"),
-        QStringLiteral("<p><b>QTR-5 simulator %1</b></p>"
-                       "<p>A desktop stand-in for the QTR-5 altimeter and airspeed indicator: "
-                       "its keys, knob, LCD and lamp, with sliders for the two pressure "
-                       "channels.</p>"
-                       "<p>The face picture, the LCD fonts, the icons and the program icon are "
-                       "our own work, drawn for this program, and are licensed with it.</p>")
-            .arg(QStringLiteral(QTR5_VERSION)));
-}
-
-QString UserGuidePath() {
-    const QString installed = QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
-                                                  .filePath(QStringLiteral(QTR5_INSTALLED_GUIDE)));
-    return QFileInfo::exists(installed) ? installed : QStringLiteral(QTR5_USER_GUIDE);
-}
-
-void TForm1::openUserGuide() {
-    const QString guide = UserGuidePath();
-    if (!QFileInfo::exists(guide) || !QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
-        QMessageBox::information(this, QStringLiteral("User guide"),
-                                 QStringLiteral("The user guide is the file\n%1").arg(guide));
 }

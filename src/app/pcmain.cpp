@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/face.h"
 #include "app/lcd_window.h"
@@ -72,8 +74,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     QFont small(QStringLiteral("DejaVu Sans"));
     small.setPixelSize(10);
     setFont(small);
-    setFixedSize(kClientWidth, kClientHeight);
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    // The controls keep their places in the client area; the menu bar is
+    // added above it and the window grows by its height.
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    client_->setFixedSize(kClientWidth, kClientHeight);
 
     createControls();
     host_ = new WindowHost({Button1, Button2, TrackBar1, Label13, TrackBar2, Label3, CheckBox2,
@@ -82,6 +87,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     createStatusBar();
     arrangeTabOrder();
     createInput();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(client_);
+    setFixedSize(kClientWidth, kClientHeight + menuBar_->sizeHint().height());
+    layout->activate();  // the controls are where they belong before it shows
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     Form1 = this;
 }
 
@@ -117,27 +131,30 @@ void TForm1::noteOff() {
 }
 
 void TForm1::createControls() {
-    Image2 = Place(new QLabel(this), "Image2", 0, 0, 310, 310);
+    Image2 = Place(new QLabel(client_), "Image2", 0, 0, 310, 310);
     Image2->setPixmap(QPixmap::fromImage(DrawInstrumentFace()));
     Image2->setScaledContents(true);
 
-    Label13 = PlaceLabel(this, "Label13", "0", 392, 48);
-    Shape1 = Place(new Lamp(this), "Shape1", 143, 17, 24, 24);
-    Image3 = Place(new ClickArea(this, [this] { keyInput(KeyLeft); }), "Image3", 65, 234, 49, 49);
-    Image5 = Place(new ClickArea(this, [this] { keyInput(KeyEnter); }), "Image5", 131, 246, 49, 49);
-    Image6 = Place(new ClickArea(this, [this] { keyInput(KeyRight); }), "Image6", 196, 234, 49, 49);
-    Label1 = PlaceLabel(this, "Label1", "Airspeed", 344, 48);
-    Label2 = PlaceLabel(this, "Label2", "Altitude", 344, 16);
-    Label3 = PlaceLabel(this, "Label3", "0", 392, 16);
+    Label13 = PlaceLabel(client_, "Label13", "0", 392, 48);
+    Shape1 = Place(new Lamp(client_), "Shape1", 143, 17, 24, 24);
+    Image3 =
+        Place(new ClickArea(client_, [this] { keyInput(KeyLeft); }), "Image3", 65, 234, 49, 49);
+    Image5 =
+        Place(new ClickArea(client_, [this] { keyInput(KeyEnter); }), "Image5", 131, 246, 49, 49);
+    Image6 =
+        Place(new ClickArea(client_, [this] { keyInput(KeyRight); }), "Image6", 196, 234, 49, 49);
+    Label1 = PlaceLabel(client_, "Label1", "Airspeed", 344, 48);
+    Label2 = PlaceLabel(client_, "Label2", "Altitude", 344, 16);
+    Label3 = PlaceLabel(client_, "Label3", "0", 392, 16);
 
-    Button1 = Place(new QPushButton(QStringLiteral("ON"), this), "Button1", 24, 328, 129, 49);
-    Button2 = Place(new QPushButton(QStringLiteral("OFF"), this), "Button2", 176, 328, 137, 49);
+    Button1 = Place(new QPushButton(QStringLiteral("ON"), client_), "Button1", 24, 328, 129, 49);
+    Button2 = Place(new QPushButton(QStringLiteral("OFF"), client_), "Button2", 176, 328, 137, 49);
     // Before the host's own handler: the note reads the power OFF meets.
     connect(Button2, &QPushButton::clicked, this, &TForm1::noteOff);
 
-    TrackBar1 = PlaceSlider(this, "TrackBar1", 416, 48);
+    TrackBar1 = PlaceSlider(client_, "TrackBar1", 416, 48);
 
-    StatusBar1 = Place(new QStatusBar(this), "StatusBar1", 0, 385, 621, 19);
+    StatusBar1 = Place(new QStatusBar(client_), "StatusBar1", 0, 385, 621, 19);
     StatusBar1->setSizeGripEnabled(false);
     // The whole of a shortened note stays in the tooltip only while it shows.
     connect(StatusBar1, &QStatusBar::messageChanged, this, [this](const QString& shown) {
@@ -145,23 +162,25 @@ void TForm1::createControls() {
     });
     StatusBar1->setContentsMargins(4, 0, 6, 0);
 
-    Panel1 = Place(new Panel(this), "Panel1", 40, 92, 231, 135);
+    Panel1 = Place(new Panel(client_), "Panel1", 40, 92, 231, 135);
     Image1 = Place(new LcdView(Panel1), "Image1", 1, 1, LcdView::kWidth, LcdView::kHeight);
 
     CheckBox2 =
-        Place(new QCheckBox(QStringLiteral("Calibrate"), this), "CheckBox2", 360, 80, 97, 17);
-    CheckBox3 = Place(new QCheckBox(QStringLiteral("KeyFast"), this), "CheckBox3", 472, 80, 97, 17);
+        Place(new QCheckBox(QStringLiteral("Calibrate"), client_), "CheckBox2", 360, 80, 97, 17);
+    CheckBox3 =
+        Place(new QCheckBox(QStringLiteral("KeyFast"), client_), "CheckBox3", 472, 80, 97, 17);
 
-    TrackBar2 = PlaceSlider(this, "TrackBar2", 416, 8);
+    TrackBar2 = PlaceSlider(client_, "TrackBar2", 416, 8);
 
-    Button3 = Place(new QPushButton(QStringLiteral("Clockwise"), this), "Button3", 0, 285, 59, 25);
+    Button3 =
+        Place(new QPushButton(QStringLiteral("Clockwise"), client_), "Button3", 0, 285, 59, 25);
     connect(Button3, &QPushButton::clicked, this, [this] { keyInput(KeyKnobCw); });
-    Button4 =
-        Place(new QPushButton(QStringLiteral("AntiClockwise"), this), "Button4", 237, 286, 75, 25);
+    Button4 = Place(new QPushButton(QStringLiteral("AntiClockwise"), client_), "Button4", 237, 286,
+                    75, 25);
     connect(Button4, &QPushButton::clicked, this, [this] { keyInput(KeyKnobCcw); });
 
-    GroupBox1 = Place(new QGroupBox(QStringLiteral(" Communication Window  "), this), "GroupBox1",
-                      313, 100, 304, 285);
+    GroupBox1 = Place(new QGroupBox(QStringLiteral(" Communication Window  "), client_),
+                      "GroupBox1", 313, 100, 304, 285);
     Memo1 = Place(new QPlainTextEdit(GroupBox1), "Memo1", 2, 15, 300, 268);
     // The host drops the instrument's old lines; no undo history grows with them.
     Memo1->setUndoRedoEnabled(false);

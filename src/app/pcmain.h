@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 
 #include "app/status_label.h"
 #include "app/window_shell.h"
@@ -12,9 +13,11 @@
 class ClickArea;
 class KnobArea;
 class KeyHelpWindow;
+class HelpViewer;
 class LcdWindow;
 class QAction;
 class QMenu;
+class QMenuBar;
 class Lamp;
 class LcdView;
 class Panel;
@@ -46,22 +49,31 @@ public:
     // Every key and knob input of the window comes through here, whatever
     // gave it: click areas, knob buttons, keyboard, wheel or the painted knob.
     void keyInput(KeyCode code);
-    // The right-click menu of the face and the LCD. Other features add their
-    // own titled section; the help section stays last.
+    // The menu bar above the client area, and one of its menus.
+    QMenuBar* menuBar() const { return menuBar_; }
+    QMenu* menu(WindowMenu which) const { return menus_[static_cast<std::size_t>(which)]; }
+    // The right-click menu of the face and the LCD: the Instrument menu's
+    // entries, then the other menus of the menu bar as submenus, Help last.
     QMenu* contextMenu() const { return contextMenu_; }
     // How long the status bar says what OFF did.
     static constexpr int kOffNoteMs = 6000;
+    // Where the controls sit, below the menu bar: their geometry is relative
+    // to it.
+    QWidget* clientArea() const { return client_; }
     // The window that says what each key does on the screen shown now.
     KeyHelpWindow* keyHelp() const { return keyHelp_; }
     void showKeyHelp();
     void showAbout();
-    void openUserGuide();
+    // The user guide in a window of its own, or why it cannot be shown.
+    HelpViewer* openUserGuide();
     // The wheel over the face, the LCD or the LCD window turns the knob.
     void turnKnobByWheel(const QWheelEvent& event);
 
     // WindowShell
     QWidget* mainWindow() override { return this; }
-    void addMenuSection(const QString& title, const QList<QAction*>& actions) override;
+    using WindowShell::addMenuSection;
+    void addMenuSection(WindowMenu menu, const QString& title,
+                        const QList<QAction*>& actions) override;
     void addStatusWidget(QWidget* widget) override;
     void showMessage(const QString& text, int timeoutMs) override;
     QString message() const override;
@@ -112,6 +124,7 @@ public:
     QAction* KeyFastAction;
     QAction* KeyHelpAction;
     QAction* LcdWindowAction;
+    QAction* QuitAction;  // closes the window as its close button does
 
 signals:
     // The user chose a pace in the status bar (not a program that set one).
@@ -146,15 +159,20 @@ private:
     bool frameAwaited_ = false;  // centred before a window manager framed it
     QList<QObject*> wheelTargets_;
     int wheelRemainder_ = 0;  // eighths of a degree not yet a whole detent
+    QWidget* client_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    std::array<QMenu*, static_cast<std::size_t>(WindowMenu::Help) + 1> menus_{};
     QMenu* contextMenu_ = nullptr;
-    QAction* helpSection_ = nullptr;
+    QAction* quitSeparator_ = nullptr;  // File's sections go before it
+    QAction* contextEnd_ = nullptr;     // the Instrument entries go before it
+    HelpViewer* helpViewer_ = nullptr;
     KeyHelpWindow* keyHelp_ = nullptr;
     QString message_;  // the last note in full
     LcdWindow* lcdWindow_ = nullptr;
 };
 
 // The user guide Help opens: the installed one beside the program when there
-// is one, else the source tree's.
+// is one, else the source tree's (which may be missing too).
 QString UserGuidePath();
 
 // The one window of the program; null when none exists.

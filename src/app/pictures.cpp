@@ -133,7 +133,7 @@ Pictures::Pictures(WindowShell& shell, WindowHost& host)
                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)});
     connect(HistoryAction, &QAction::triggered, this, &Pictures::askSaveHistory);
     shell.addMenuSection(
-        QStringLiteral("Pictures and recordings"),
+        WindowMenu::File, QStringLiteral("Pictures and recordings"),
         {CopyAction, saveMenu->menuAction(), ScreenshotAction, GifAction, HistoryAction});
 
     // Left of the rate, after the pace box, which stay where they are.

@@ -8,17 +8,13 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -77,62 +73,6 @@ bool WindowScenarioFiles::ReadUpTo(const std::string& path, std::size_t maxBytes
     return true;
 }
 
-// ---- The results pane.
-
-ScenarioResults::ScenarioResults(QWidget* form) : QWidget(form, Qt::Tool) {
-    setObjectName(QStringLiteral("ScenarioResults"));
-    setWindowTitle(QStringLiteral("Scenario results"));
-    auto* layout = new QVBoxLayout(this);
-    summary_ = new QLabel(this);
-    summary_->setObjectName(QStringLiteral("ScenarioSummary"));
-    failures_ = new QTreeWidget(this);
-    failures_->setObjectName(QStringLiteral("ScenarioFailures"));
-    failures_->setRootIsDecorated(false);
-    failures_->setHeaderLabels(
-        {QStringLiteral("Line"), QStringLiteral("Expected"), QStringLiteral("Found")});
-    failures_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    messages_ = new QPlainTextEdit(this);
-    messages_->setObjectName(QStringLiteral("ScenarioMessages"));
-    messages_->setReadOnly(true);
-    messages_->setMaximumHeight(90);
-    layout->addWidget(summary_);
-    layout->addWidget(failures_);
-    layout->addWidget(messages_);
-    resize(460, 260);
-}
-
-void ScenarioResults::showBesideForm() {
-    if (!isVisible()) PlaceBesideForm(this, parentWidget());
-    show();
-}
-
-void ScenarioResults::clear(const QString& scenario) {
-    setWindowTitle(QStringLiteral("Scenario results: %1").arg(QFileInfo(scenario).fileName()));
-    summary_->clear();
-    failures_->clear();
-    messages_->clear();
-}
-
-void ScenarioResults::setSummary(const QString& text) { summary_->setText(text); }
-QString ScenarioResults::summary() const { return summary_->text(); }
-
-void ScenarioResults::addFailure(const PlayFailure& f) {
-    auto* item = new QTreeWidgetItem(failures_);
-    item->setText(0, QStringLiteral("%1:%2")
-                         .arg(QFileInfo(QString::fromStdString(f.script)).fileName())
-                         .arg(f.line));
-    item->setText(1, QString::fromStdString(f.expected));
-    item->setText(2, QString::fromStdString(f.found));
-    item->setToolTip(1, QString::fromStdString(f.message));
-    item->setToolTip(2, QString::fromStdString(f.message));
-}
-
-void ScenarioResults::addMessages(const QString& text) {
-    QString t = text;
-    if (t.endsWith(QLatin1Char('\n'))) t.chop(1);
-    messages_->appendPlainText(t);
-}
-
 // ---- Playing and recording.
 
 ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepScheduler& scheduler,
@@ -175,7 +115,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
         speedGroup_->addAction(a);
         connect(a, &QAction::triggered, this, [this, speed] { setSpeed(speed); });
     }
-    shell.addMenuSection(QStringLiteral("Scenario"),
+    shell.addMenuSection(WindowMenu::Scenario, QStringLiteral("Scenario"),
                          {OpenAction, PauseAction, StopAction, SpeedMenu->menuAction(),
                           RecordAction, recorder_->CommentAction});
 
@@ -310,7 +250,7 @@ bool ScenarioPlayerUi::open(const QString& path) {
         scriptError_ = true;
         exitStatus_ = kExitError;
         afterAdvance();
-        results_->showBesideForm();
+        showOutcome();
         emit finished(exitStatus_);
         return false;
     }
@@ -404,8 +344,8 @@ void ScenarioPlayerUi::afterAdvance() {
         exitStatus_ = player_->Status();
         // The window is the user's again, from where the scenario left it.
         releaseTimers();
-        if (!quiet_) results_->showBesideForm();
         updateControls();
+        if (!quiet_) showOutcome();
         emit finished(player_->Status());
         return;
     }
@@ -497,6 +437,12 @@ QStringList ScenarioPlayerUi::progressForms() const {
             },
             {});
     }
+}
+
+void ScenarioPlayerUi::showOutcome() {
+    if (exitStatus_ == kExitError) results_->listErrors();
+    // A pass has nothing to list: the status bar says it.
+    if (exitStatus_ != kExitPassed) results_->showBesideForm();
 }
 
 void ScenarioPlayerUi::updateControls() {

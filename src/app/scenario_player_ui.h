@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/results_window.h"
 #include "frames/disk_files.h"
 #include "scenario/clock.h"
 #include "scenario/script.h"
@@ -20,35 +21,12 @@ class QActionGroup;
 class QLabel;
 class StatusLabel;
 class QMenu;
-class QPlainTextEdit;
 class QTimer;
 class QToolButton;
-class QTreeWidget;
 class SessionRecorder;
 class StepScheduler;
 class WindowHost;
 class WindowShell;
-
-// A small window beside the form: the scenario's outcome, each failed
-// expectation (line, expected, found) and the messages of a script error.
-class ScenarioResults : public QWidget {
-public:
-    explicit ScenarioResults(QWidget* form);
-    // Shown, beside the form the first time.
-    void showBesideForm();
-    void clear(const QString& scenario);
-    void setSummary(const QString& text);
-    void addFailure(const PlayFailure& failure);
-    void addMessages(const QString& text);
-    QTreeWidget* failures() const { return failures_; }
-    QPlainTextEdit* messages() const { return messages_; }
-    QString summary() const;
-
-private:
-    QLabel* summary_;
-    QTreeWidget* failures_;
-    QPlainTextEdit* messages_;
-};
 
 // Files as the runner reads them, but only regular ones of a sane size: a
 // scenario's `load state` or golden frame on a FIFO must not hold up the window.
@@ -130,7 +108,9 @@ private:
     void chooseAndOpen();
     void startTimer();
     void releaseTimers();
-    void outcomeShown();
+    // The outcome in the results window: a pass is said in the status bar
+    // alone (its progress label), what went wrong is listed and shown.
+    void showOutcome();
 
     WindowShell& shell_;
     // The window whose drops it takes, kept apart from the shell: its event

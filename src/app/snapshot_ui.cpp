@@ -27,7 +27,7 @@ SnapshotUi::SnapshotUi(WindowShell& shell, WindowHost& host, StepScheduler& sche
     LoadAction->setToolTip(QStringLiteral("Go on from a saved run"));
     connect(LoadAction, &QAction::triggered, this, &SnapshotUi::loadWithDialog);
 
-    shell.addMenuSection(QStringLiteral("Snapshot"), {SaveAction, LoadAction});
+    shell.addMenuSection(WindowMenu::File, QStringLiteral("Snapshot"), {SaveAction, LoadAction});
     folder_ = QDir::homePath();
 }
 

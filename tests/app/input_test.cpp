@@ -78,11 +78,12 @@ char InputTest::takeKey() {
     return static_cast<char>('0' + key);
 }
 
-void InputTest::wheel(QPoint formPos, QPoint angle, QPoint pixel) {
-    QWidget* target = fx.form->childAt(formPos);
-    if (target == nullptr) target = fx.form.get();
-    const QPointF local = target->mapFrom(fx.form.get(), QPointF(formPos));
-    QWheelEvent event(local, fx.form->mapToGlobal(QPointF(formPos)), pixel, angle, Qt::NoButton,
+void InputTest::wheel(QPoint at, QPoint angle, QPoint pixel) {
+    QWidget* area = fx.form->clientArea();
+    QWidget* target = area->childAt(at);
+    if (target == nullptr) target = area;
+    const QPointF local = target->mapFrom(area, QPointF(at));
+    QWheelEvent event(local, area->mapToGlobal(QPointF(at)), pixel, angle, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
 }
@@ -385,10 +386,10 @@ void InputTest::paintedKnobHalves() {
     QFETCH(int, code);
     QWidget* knob = fx.form->Knob;
     QCOMPARE(QRectF(knob->geometry()).center(), kFaceKnobCentre);
-    const QPoint centre = fx.form->mapFrom(fx.form.get(), kFaceKnobCentre.toPoint());
-    QCOMPARE(fx.form->childAt(centre), knob);
-    QTest::mouseClick(knob, Qt::LeftButton, {},
-                      knob->mapFrom(fx.form.get(), centre) + QPoint(dx, 0));
+    QWidget* area = fx.form->clientArea();
+    const QPoint centre = kFaceKnobCentre.toPoint();
+    QCOMPARE(area->childAt(centre), knob);
+    QTest::mouseClick(knob, Qt::LeftButton, {}, knob->mapFrom(area, centre) + QPoint(dx, 0));
     QCOMPARE(inst.pendingKey, code);
     // A right button is for the menu, not the knob.
     inst.pendingKey = KeyNone;
@@ -472,10 +473,11 @@ void InputTest::contextMenuOnFaceAndLcdOnly() {
         QPoint at;
         bool opens;
     } rows[] = {{{150, 180}, true}, {{150, 150}, true}, {{89, 258}, true}, {{360, 70}, false}};
+    QWidget* area = form.clientArea();
     for (const auto& row : rows) {
-        QWidget* target = form.childAt(row.at);
-        if (target == nullptr) target = &form;
-        const QPoint local = target->mapFrom(&form, row.at);
+        QWidget* target = area->childAt(row.at);
+        if (target == nullptr) target = area;
+        const QPoint local = target->mapFrom(area, row.at);
         QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
         QApplication::sendEvent(target, &event);
         QCOMPARE(menu->isVisible(), row.opens);
@@ -486,9 +488,7 @@ void InputTest::contextMenuOnFaceAndLcdOnly() {
 void InputTest::contextMenuListsEveryShortcut() {
     TForm1& form = *fx.form;
     // Submenus list theirs too.
-    QList<QAction*> listed = form.contextMenu()->actions();
-    for (qsizetype i = 0; i < listed.size(); ++i)
-        if (const QMenu* sub = listed[i]->menu()) listed += sub->actions();
+    const QList<QAction*> listed = MenuActions(form.contextMenu());
     for (QAction* action : form.actions()) {
         QVERIFY2(listed.contains(action), qPrintable(action->text()));
         QVERIFY2(!action->shortcuts().isEmpty(), qPrintable(action->text()));
@@ -501,18 +501,30 @@ void InputTest::contextMenuListsEveryShortcut() {
     QCOMPARE(inst.pendingKey, KeyKnobCcw);
 }
 
+// A section whose feature names no menu goes where its title says, else in
+// View; either way it is in the context menu before Help, its keys working.
 void InputTest::sectionsGoBeforeHelp() {
     TForm1& form = *fx.form;
-    bool triggered = false;
-    auto* extra = new QAction(QStringLiteral("Extra"), &form);
-    extra->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    connect(extra, &QAction::triggered, this, [&triggered] { triggered = true; });
-    form.addMenuSection(QStringLiteral("More"), {extra});
-    const QList<QAction*> listed = form.contextMenu()->actions();
-    QVERIFY(listed.indexOf(extra) > listed.indexOf(form.KeyFastAction));
-    QVERIFY(listed.indexOf(extra) < listed.indexOf(form.KeyHelpAction));
-    QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier);
-    QVERIFY(triggered);
+    const struct {
+        const char* title;
+        WindowMenu menu;
+        Qt::Key key;
+    } rows[] = {{"Inspector", WindowMenu::View, Qt::Key_1},
+                {"Snapshot", WindowMenu::File, Qt::Key_2},
+                {"Demo", WindowMenu::Scenario, Qt::Key_3}};
+    for (const auto& row : rows) {
+        bool triggered = false;
+        auto* extra = new QAction(QStringLiteral("Extra"), &form);
+        extra->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | row.key));
+        connect(extra, &QAction::triggered, this, [&triggered] { triggered = true; });
+        form.addMenuSection(QString::fromLatin1(row.title), {extra});
+        QVERIFY2(form.menu(row.menu)->actions().contains(extra), row.title);
+        const QList<QAction*> listed = MenuActions(form.contextMenu());
+        QVERIFY2(listed.indexOf(extra) > listed.indexOf(form.KeyFastAction), row.title);
+        QVERIFY2(listed.indexOf(extra) < listed.indexOf(form.KeyHelpAction), row.title);
+        QTest::keyClick(&form, row.key, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY2(triggered, row.title);
+    }
 }
 
 void InputTest::tooltipsNameTheShortcut_data() {

@@ -202,7 +202,7 @@ void LcdWindowTest::looksByKey() {
 void LcdWindowTest::opensFromShortcutAndMenu() {
     TForm1& form = *fx.form;
     QVERIFY(form.lcdWindow() == nullptr);
-    const QList<QAction*> menu = form.contextMenu()->actions();
+    const QList<QAction*> menu = MenuActions(form.contextMenu());
     QVERIFY(menu.contains(form.LcdWindowAction));
     QVERIFY(menu.indexOf(form.LcdWindowAction) < menu.indexOf(form.KeyHelpAction));
 

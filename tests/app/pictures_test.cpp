@@ -411,16 +411,20 @@ void PicturesTest::shortcutsAreTheirsAlone() {
 void PicturesTest::menuHasItsOwnSectionBeforeHelp() {
     QStringList sections;
     QStringList inSection;
-    for (const QAction* a : fx.form->contextMenu()->actions()) {
+    for (const QAction* a : fx.form->menu(WindowMenu::File)->actions()) {
         if (a->isSeparator() && !a->text().isEmpty())
             sections << a->text();
         else if (sections.value(sections.size() - 1) == QStringLiteral("Pictures and recordings"))
             inSection << a->text();
     }
-    // Other features add sections too; Help stays last.
+    // In the File menu, with other features' sections; Help stays last.
     const auto pictures = sections.indexOf(QStringLiteral("Pictures and recordings"));
     QVERIFY(pictures >= 0);
-    QCOMPARE(sections.indexOf(QStringLiteral("Help")), sections.size() - 1);
+    const QList<QAction*> context = MenuActions(fx.form->contextMenu());
+    QVERIFY(context.indexOf(fx.form->menu(WindowMenu::File)->menuAction()) <
+            context.indexOf(fx.form->menu(WindowMenu::Help)->menuAction()));
+    QCOMPARE(fx.form->contextMenu()->actions().constLast(),
+             fx.form->menu(WindowMenu::Help)->menuAction());
     QCOMPARE(inSection,
              (QStringList{"Copy LCD picture", "Save LCD as PNG", "Save window screenshot…",
                           "Start GIF recording", "Save last 30 seconds as GIF…"}));

@@ -84,19 +84,9 @@ private:
     QTemporaryDir dir;
 
     QString writeScript(const char* name, const char* text) {
-        const QString path = dir.filePath(QLatin1String(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-        f.write(text);
-        return path;
+        return WriteTestFile(dir, name, text);
     }
-    // As fast as possible, to the end, through the window's event loop.
-    bool playToEnd(const QString& path) {
-        ui->setSpeed(0);
-        if (!ui->open(path)) return false;
-        return QTest::qWaitFor([this] { return ui->state() == ScenarioPlayerUi::State::Finished; },
-                               120000);
-    }
+    bool playToEnd(const QString& path) { return PlayToEnd(*ui, path); }
 };
 
 void PlayTest::aScenarioPlaysAsItRunsHeadless_data() {

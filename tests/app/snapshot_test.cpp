@@ -482,7 +482,7 @@ void SnapshotTest::aBadFileChangesNothing() {
 
 void SnapshotTest::theMenuOffersBothWithTheirOwnKeys() {
     TForm1& f = *fx.form;
-    const QList<QAction*> menu = f.contextMenu()->actions();
+    const QList<QAction*> menu = MenuActions(f.contextMenu());
     QVERIFY(menu.contains(ui().SaveAction));
     QVERIFY(menu.contains(ui().LoadAction));
     QCOMPARE(ui().SaveAction->shortcut(), QKeySequence(Qt::Key_F5));

@@ -3,16 +3,49 @@
 // at a time.
 #pragma once
 
+#include <QAction>
+#include <QFile>
+#include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "app/features.h"
 #include "app/pcmain.h"
+#include "app/scenario_player_ui.h"
 #include "app/step_scheduler.h"
 #include "app/window_host.h"
 #include "core/sequence.h"
 #include "core/state.h"
+
+// Every action `menu` offers, each submenu's right after the submenu's own.
+inline QList<QAction*> MenuActions(const QMenu* menu) {
+    QList<QAction*> all;
+    for (QAction* action : menu->actions()) {
+        all << action;
+        if (const QMenu* sub = action->menu()) all << MenuActions(sub);
+    }
+    return all;
+}
+
+// `bytes` as the file `name` in `dir`; its path.
+inline QString WriteTestFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+    return path;
+}
+
+// Plays the scenario as fast as possible, to the end, through the window's
+// event loop; false when it did not load or did not end.
+inline bool PlayToEnd(ScenarioPlayerUi& ui, const QString& path) {
+    ui.setSpeed(0);
+    if (!ui.open(path)) return false;
+    return QTest::qWaitFor([&ui] { return ui.state() == ScenarioPlayerUi::State::Finished; },
+                           120000);
+}
 
 struct WindowFixture {
     std::unique_ptr<TForm1> form;

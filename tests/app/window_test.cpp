@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -42,9 +43,14 @@ void WindowTest::formIsFixedWithoutMaximise() {
     TForm1& form = *fx.form;
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Nimbolux Ovalis QTR-5"));
-    QCOMPARE(form.size(), QSize(621, 404));
-    QCOMPARE(form.minimumSize(), QSize(621, 404));
-    QCOMPARE(form.maximumSize(), QSize(621, 404));
+    // The client area keeps its size; the menu bar is added above it.
+    const QSize size(621, 404 + form.menuBar()->sizeHint().height());
+    QVERIFY(size.height() > 404);
+    QCOMPARE(form.clientArea()->geometry(), QRect(0, size.height() - 404, 621, 404));
+    QCOMPARE(form.menuBar()->geometry(), QRect(0, 0, 621, size.height() - 404));
+    QCOMPARE(form.size(), size);
+    QCOMPARE(form.minimumSize(), size);
+    QCOMPARE(form.maximumSize(), size);
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
@@ -77,6 +83,8 @@ void WindowTest::controlsSitWhereTheTableSays() {
     QFETCH(QRect, geometry);
     auto* widget = fx.form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(widget);
+    // In the client area, below the menu bar: the table is relative to it.
+    QVERIFY(fx.form->clientArea()->isAncestorOf(widget));
     if (geometry.width() == 0)
         QCOMPARE(widget->pos(), geometry.topLeft());
     else
@@ -84,16 +92,16 @@ void WindowTest::controlsSitWhereTheTableSays() {
 }
 
 void WindowTest::laterControlsLieOnTop() {
-    TForm1& form = *fx.form;
-    QCOMPARE(form.childAt(QPoint(89, 258)), form.Image3);
-    QCOMPARE(form.childAt(QPoint(155, 270)), form.Image5);
-    QCOMPARE(form.childAt(QPoint(220, 258)), form.Image6);
-    QCOMPARE(form.childAt(QPoint(155, 29)), form.Shape1);
-    QCOMPARE(form.childAt(QPoint(10, 295)), form.Button3);
-    QCOMPARE(form.childAt(QPoint(300, 300)), form.Button4);
+    const QWidget& form = *fx.form->clientArea();
+    QCOMPARE(form.childAt(QPoint(89, 258)), fx.form->Image3);
+    QCOMPARE(form.childAt(QPoint(155, 270)), fx.form->Image5);
+    QCOMPARE(form.childAt(QPoint(220, 258)), fx.form->Image6);
+    QCOMPARE(form.childAt(QPoint(155, 29)), fx.form->Shape1);
+    QCOMPARE(form.childAt(QPoint(10, 295)), fx.form->Button3);
+    QCOMPARE(form.childAt(QPoint(300, 300)), fx.form->Button4);
     // The view covers the face's LCD window, the panel's edge frames it.
-    QCOMPARE(form.childAt(QPoint(150, 150)), form.Image1);
-    QCOMPARE(form.childAt(QPoint(40, 150)), form.Panel1);
+    QCOMPARE(form.childAt(QPoint(150, 150)), fx.form->Image1);
+    QCOMPARE(form.childAt(QPoint(40, 150)), fx.form->Panel1);
 }
 
 void WindowTest::captions() {
