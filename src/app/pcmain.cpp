@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -57,6 +58,9 @@ QSlider* PlaceSlider(QWidget* parent, const char* name, int left, int top) {
     slider->setTickPosition(QSlider::NoTicks);
     return slider;
 }
+
+// The pace box's entry while a scenario holds the timers.
+constexpr int kScenarioPace = -1;
 
 QString PaceName(int pace) {
     if (pace == 0) return QStringLiteral("unpaced");
@@ -208,6 +212,20 @@ void TForm1::createStatusBar() {
     connect(&steps, &StepScheduler::rateMeasured, this, &TForm1::showRate);
     connect(PaceBox, &QComboBox::activated, this,
             [this](int index) { emit paceChosen(PaceBox->itemData(index).toInt()); });
+    // A scenario gives its own steps at its own pace: the box says so, and
+    // shows the window's pace again when the scenario hands the timers back.
+    connect(&steps, &StepScheduler::heldChanged, this, [this, &steps](bool held) {
+        const QSignalBlocker quiet(PaceBox);
+        const int scenario = PaceBox->findData(kScenarioPace);
+        if (held && scenario < 0) {
+            PaceBox->addItem(QStringLiteral("scenario"), kScenarioPace);
+            PaceBox->setCurrentIndex(PaceBox->count() - 1);
+        } else if (!held && scenario >= 0) {
+            PaceBox->removeItem(scenario);
+            PaceBox->setCurrentIndex(PaceBox->findData(steps.pace()));
+        }
+        PaceBox->setEnabled(!held);
+    });
     RateLabel = new StatusLabel(StatusBar1);
     RateLabel->setObjectName(QStringLiteral("RateLabel"));
     StatusBar1->addWidget(paceLabel);

@@ -149,6 +149,7 @@ ScenarioPlayerUi::ScenarioPlayerUi(WindowShell& shell, WindowHost& host, StepSch
     connect(recorder_, &SessionRecorder::problemChanged, this, &ScenarioPlayerUi::updateControls);
 
     outcomeTimer_ = new QTimer(this);
+    outcomeTimer_->setObjectName(QStringLiteral("OutcomeTimer"));
     outcomeTimer_->setSingleShot(true);
     outcomeTimer_->setInterval(kOutcomeShownMs);
     connect(outcomeTimer_, &QTimer::timeout, this, [this] {

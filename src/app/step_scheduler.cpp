@@ -65,16 +65,18 @@ void StepScheduler::tick() {
 }
 
 void StepScheduler::hold(bool held, std::function<SimClock()> clock) {
+    const bool changed = held != held_;
     held_ = held;
     heldClock_ = held ? std::move(clock) : nullptr;
     if (held) {
         tickTimer_->stop();
         stepTimer_->stop();
-        return;
+    } else {
+        startTicks();
+        sinceTick_.restart();
+        if (seq.power != Power::Off) stepTimer_->start(StepIntervalMs(seq.power, pace_));
     }
-    startTicks();
-    sinceTick_.restart();
-    if (seq.power != Power::Off) stepTimer_->start(StepIntervalMs(seq.power, pace_));
+    if (changed) emit heldChanged(held);
 }
 
 // The next tick as far off as the clock's phase says: a whole interval

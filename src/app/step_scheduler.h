@@ -69,6 +69,8 @@ signals:
     void ticked();   // one tick, from the timer or a scenario
     void stepRan();  // one instrument step
     void paceChanged(int pace);
+    // A scenario took the timers, or gave them back.
+    void heldChanged(bool held);
     // Once a second: the measured rate, for the status bar.
     void rateMeasured(double rate);
 

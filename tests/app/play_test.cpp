@@ -2,6 +2,7 @@
 // frame for frame; errors before anything runs; pause, speed, take-over and
 // a dropped file.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QMimeData>
@@ -76,6 +77,9 @@ private slots:
     void theUsersInputTakesOver();
     void aDroppedScenarioPlays();
     void everyShortcutHasOneOwner();
+    void thePaceBoxSaysTheScenarioSetsThePace();
+    void theOutcomeLeavesTheStatusBar_data();
+    void theOutcomeLeavesTheStatusBar();
 
 private:
     WindowFixture fx;
@@ -202,6 +206,49 @@ void PlayTest::pausedItWaitsAndPlaysOnAtItsSpeed() {
                             30000));
     QCOMPARE(ui->status(), kExitPassed);
     QCOMPARE(ui->player()->NowUs(), 10000000);
+}
+
+void PlayTest::thePaceBoxSaysTheScenarioSetsThePace() {
+    TForm1& form = *fx.form;
+    form.scheduler().setPace(20);
+    QVERIFY(ui->open(writeScript("fast.qtr", "on\nrun 60s 240\n")));
+    QCOMPARE(form.PaceBox->currentText(), QStringLiteral("scenario"));
+    QVERIFY(!form.PaceBox->isEnabled());
+    ui->stop();
+    // Handed back, the window runs at its own pace again, and the box says it.
+    QCOMPARE(form.PaceBox->currentData().toInt(), 20);
+    QCOMPARE(form.PaceBox->findText(QStringLiteral("scenario")), -1);
+    QVERIFY(form.PaceBox->isEnabled());
+    QCOMPARE(form.scheduler().pace(), 20);
+}
+
+void PlayTest::theOutcomeLeavesTheStatusBar_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("failed") << "failed";
+    QTest::newRow("stopped") << "stopped";
+}
+
+// "Stopped at..." and "failed: 1 of 1" say what became of the scenario for a
+// while, then leave the bar; the results window keeps them.
+void PlayTest::theOutcomeLeavesTheStatusBar() {
+    QFETCH(QString, end);
+    if (end == QLatin1String("failed")) {
+        QVERIFY(playToEnd(writeScript("f.qtr", "on\npass 1\nexpect passes == 2\n")));
+    } else {
+        QVERIFY(ui->open(writeScript("s.qtr", "on\nrun 60s\n")));
+        ui->playFor(300);
+        ui->stop();
+    }
+    QVERIFY(!ui->ProgressLabel->isHidden());
+    auto* timer = ui->findChild<QTimer*>(QStringLiteral("OutcomeTimer"));
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), ScenarioPlayerUi::kOutcomeShownMs);
+    timer->setInterval(20);
+    QTRY_VERIFY(ui->ProgressLabel->isHidden());
+    // The next scenario's progress shows again.
+    QVERIFY(ui->open(writeScript("n.qtr", "on\nrun 60s\n")));
+    QVERIFY(!ui->ProgressLabel->isHidden());
 }
 
 void PlayTest::theUsersInputTakesOver() {
