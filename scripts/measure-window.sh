@@ -22,6 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD:-build/release}"
 window="$build/src/app/qtr5"
+args=("$@")
 paced=1
 if [ "${1:-}" = "--unpaced" ]; then paced=0; shift; fi
 seconds="${1:-20}"
@@ -39,7 +40,7 @@ command -v xvfb-run >/dev/null || { echo "measure-window: xvfb-run is missing (D
 # One X server for the whole run; the offscreen turns ignore it.
 if [ "${QTR5_INSIDE_XVFB:-}" != 1 ]; then
   export QTR5_INSIDE_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}"
 fi
 
 # The window's kept settings go to a scratch folder, not the user's.

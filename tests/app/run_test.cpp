@@ -381,7 +381,7 @@ void RunTest::unpacedSlicePaintsItsLastFrameOnce() {
     QCOMPARE(seq.passes, uint64_t{20});
     QCOMPARE(frames.size(), size_t{80 + 20});
     QVERIFY(viewStayed);
-    // The splash moves: a view left at any earlier frame would differ.
+    // The splash moves: the first frame is not the last one the view shows.
     QVERIFY(frames.front() != frames.back());
     LcdView last(nullptr);
     last.presentFrame(frames.back().data());
