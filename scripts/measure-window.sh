@@ -72,8 +72,8 @@ if [ "$paced" = 1 ]; then
 fi
 
 # 2. Unpaced, against the headless rate, in alternating turns.
-# About as many headless passes as the window makes in its main loop, at the
-# headless rate seen on these machines (about 200,000 a second).
+# As many headless passes as the window's main loop makes at 200,000 a
+# second: a run of a few seconds, in which the runner's start counts little.
 headless_passes=$(( (ms - 3200) * 200 ))
 
 window_rate() {  # platform -> whole passes a second
