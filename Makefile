@@ -64,12 +64,18 @@ run:
 	cmake --build --preset dev --target qtr5
 	./build/dev/src/app/qtr5
 
+# The benchmarks of the dev build, then the unpaced window against the
+# headless runner, offscreen and under Xvfb, in an optimised build.
 bench: deps
+	@scripts/install-deps.sh --measure
 	cmake --preset dev
 	cmake --build --preset dev --target qtr5-bench
 	./build/dev/bench/qtr5-bench
 	cmake --build --preset dev --target qtr5-window-bench && ./build/dev/bench/qtr5-window-bench
 	cmake --build --preset dev --target qtr5-gif-bench && ./build/dev/bench/qtr5-gif-bench
+	cmake --preset release
+	cmake --build --preset release --target qtr5 qtr5-run
+	BUILD=build/release scripts/measure-window.sh --unpaced
 
 # Draws every picture in docs/images again (the atlas included) from the
 # instrument's frames; the docs.pictures test fails until they are committed.

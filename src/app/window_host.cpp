@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cstring>
 
 #include "app/step_scheduler.h"
 #include "app/widgets.h"
@@ -30,7 +31,7 @@ void SetLabel(QLabel* label, const QString& text) {
 }  // namespace
 
 WindowHost::WindowHost(const WindowControls& controls, QObject* parent)
-    : QObject(parent), c_(controls) {
+    : QObject(parent), c_(controls), heldLines_(kPaneLines) {
     setObjectName(QStringLiteral("WindowHost"));
     scheduler_ = new StepScheduler(*this, this);
     connect(c_.on, &QPushButton::clicked, this, [this] { userPower(true); });
@@ -55,10 +56,7 @@ WindowHost::WindowHost(const WindowControls& controls, QObject* parent)
 
 bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
     // Lines held while the user typed follow once the pane lets go of the keys.
-    if (watched == c_.pane && event->type() == QEvent::FocusOut && !slicing_) {
-        appendToPane(sliceLines_);
-        sliceLines_.clear();
-    }
+    if (watched == c_.pane && event->type() == QEvent::FocusOut && !slicing_) appendHeldLines();
     return QObject::eventFilter(watched, event);
 }
 
@@ -126,10 +124,11 @@ void WindowHost::resetToStart() {
         c_.keyFast->setChecked(false);
     }
     dropInstrumentLines(0);
-    sliceLines_.clear();
+    heldCount_ = 0;
     commLines_ = 0;
     SetLamp(true);
     SetViewVisible(true);
+    framePending_ = false;
     c_.view->presentFrame(inst.frameBuffer);
     scheduler_->resetCounts();
 }
@@ -156,28 +155,34 @@ void WindowHost::beginSlice() { slicing_ = true; }
 
 void WindowHost::endSlice() {
     slicing_ = false;
-    if (c_.pane->hasFocus()) return;
-    appendToPane(sliceLines_);
-    sliceLines_.clear();
+    if (framePending_) {
+        framePending_ = false;
+        c_.view->presentFrame(sliceFrame_);
+    }
+    if (!c_.pane->hasFocus()) appendHeldLines();
 }
 
 void WindowHost::AppendCommLine(const char* line) {
     // Counted as the pass makes it, also when the pane takes it later.
     ++commLines_;
+    // Copied as it is now, without a heap block: a slice makes one a pass.
+    // The instrument's line fits: it is inst.commLine.
+    CommLine& held = heldLines_[(heldFirst_ + heldCount_) % heldLines_.size()];
+    std::strncpy(held.data(), line, held.size() - 1);
+    held.back() = '\0';
+    if (heldCount_ < heldLines_.size())
+        ++heldCount_;
+    else
+        heldFirst_ = (heldFirst_ + 1) % heldLines_.size();  // the oldest made room
     // While the user types in the pane the lines wait, so they do not cut
     // into the text being typed.
-    if (!slicing_ && !c_.pane->hasFocus()) {
-        appendToPane({QString::fromLatin1(line)});
-        return;
-    }
-    sliceLines_.append(QString::fromLatin1(line));
-    // The pane keeps its last lines; older ones need not wait for it.
-    if (sliceLines_.size() >= 2 * kPaneLines) sliceLines_.remove(0, kPaneLines);
+    if (!slicing_ && !c_.pane->hasFocus()) appendHeldLines();
 }
 
-// One edit for all the lines: the pane lays its text out once, not once a line.
-void WindowHost::appendToPane(const QStringList& lines) {
-    if (lines.isEmpty()) return;
+// One edit for all the lines, one text inserted: the pane lays its text out
+// once, not once a line.
+void WindowHost::appendHeldLines() {
+    if (heldCount_ == 0) return;
     QPlainTextEdit* pane = c_.pane;
     QScrollBar* bar = pane->verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
@@ -185,19 +190,26 @@ void WindowHost::appendToPane(const QStringList& lines) {
     const QScopedValueRollback ours(appending_, true);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    // Of more lines than the pane keeps, the last ones.
-    const qsizetype first = std::max<qsizetype>(0, lines.size() - kPaneLines);
-    if (first > 0) dropInstrumentLines(0);
+    // A full ring may have let lines go: the pane's older ones go too.
+    if (heldCount_ == heldLines_.size()) dropInstrumentLines(0);
     cursor.movePosition(QTextCursor::End);
-    for (qsizetype i = first; i < lines.size(); ++i) {
-        // An empty document holds one empty block: the first line goes there.
-        if (instrumentLines_ > 0 || !document->isEmpty() ||
-            document->firstBlock().userState() == kTypedLine)
-            cursor.insertBlock();
-        cursor.insertText(lines[i]);
-        cursor.block().setUserState(kInstrumentLine);
+    // An empty document holds one empty block: the first line goes there.
+    const bool newBlock = instrumentLines_ > 0 || !document->isEmpty() ||
+                          document->firstBlock().userState() == kTypedLine;
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(heldCount_ * heldLines_[0].size()));
+    for (size_t i = 0; i < heldCount_; ++i) {
+        if (newBlock || i > 0) text += '\n';
+        text += heldLines_[(heldFirst_ + i) % heldLines_.size()].data();
+    }
+    const int first = cursor.blockNumber() + (newBlock ? 1 : 0);
+    cursor.insertText(QString::fromLatin1(text));
+    for (QTextBlock b = document->findBlockByNumber(first); b.isValid(); b = b.next()) {
+        b.setUserState(kInstrumentLine);
         ++instrumentLines_;
     }
+    heldFirst_ = 0;
+    heldCount_ = 0;
     cursor.endEditBlock();
     if (instrumentLines_ > kPaneLines) dropInstrumentLines(kPaneLines);
     if (followEnd) bar->setValue(bar->maximum());
@@ -262,7 +274,15 @@ void WindowHost::SetViewVisible(bool visible) {
     if (!stepping_) c_.view->setVisible(visible);
 }
 void WindowHost::PresentFrame() {
-    c_.view->presentFrame(inst.frameBuffer);
+    if (slicing_) {
+        // Unpaced, the slice's next pass replaces this frame before anyone
+        // could see it: the view paints only the slice's last one, at its
+        // end. Whoever listens still gets every frame.
+        std::memcpy(sliceFrame_, inst.frameBuffer, sizeof sliceFrame_);
+        framePending_ = true;
+    } else {
+        c_.view->presentFrame(inst.frameBuffer);
+    }
     emit framePresented();
 }
 

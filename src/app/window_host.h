@@ -6,9 +6,11 @@
 #pragma once
 
 #include <QObject>
-#include <QStringList>
+#include <array>
+#include <vector>
 
 #include "core/host.h"
+#include "core/state.h"
 #include "scenario/scenario_host.h"
 
 class Lamp;
@@ -100,8 +102,9 @@ public:
     void RestoreModel(const HostModel& model) override;
 
 signals:
-    // After every frame painted into the LCD view: inst.frameBuffer holds
-    // what the view now shows.
+    // After every frame the instrument presents: inst.frameBuffer holds it.
+    // The view shows it at once, or in an unpaced slice at the slice's end,
+    // when it paints the slice's last frame.
     void framePresented();
     // The lamp turned bright or dark.
     void lampChanged(bool bright);
@@ -123,7 +126,7 @@ private:
     void markTyped(int from, int to);
     void dropInstrumentLines(int keep);
     void sliderChanged(Slider which, int position);
-    void appendToPane(const QStringList& lines);
+    void appendHeldLines();
 
     QSlider* slider(Slider which) const;
     QLabel* label(Slider which) const;
@@ -138,9 +141,16 @@ private:
     int instrumentLines_ = 0;  // the instrument's lines the pane shows
     bool appending_ = false;   // the pane changes by the host's hand, not the user's
     // During an unpaced slice, or while the user types in the pane: the
-    // passes' lines, taken into the pane at its end.
+    // passes' lines, taken into the pane at its end. The pane keeps no more
+    // than its last kPaneLines, so no more wait: a ring, oldest at heldFirst_.
     bool slicing_ = false;
-    QStringList sliceLines_;
+    using CommLine = std::array<char, sizeof inst.commLine>;
+    std::vector<CommLine> heldLines_;
+    size_t heldFirst_ = 0;
+    size_t heldCount_ = 0;
+    // The slice's last frame, which the view paints at the slice's end.
+    uint8_t sliceFrame_[kFrameBytes] = {};
+    bool framePending_ = false;
     bool stepping_ = false;    // inside a step: the view's visibility waits for its end
     bool viewVisible_ = true;  // what the instrument last asked of the view
 };

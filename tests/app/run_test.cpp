@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,7 @@ private slots:
     void unpacedRunDeliversEventsBetweenSteps();
     void unpacedSliceKeepsEveryPassLine_data();
     void unpacedSliceKeepsEveryPassLine();
+    void unpacedSlicePaintsItsLastFrameOnce();
     void unpacedClickReachesTheInstrument();
     void theRateCountsPassesNotSplashFrames();
     void theViewIsHiddenWhileAPassDrawsWithoutTogglingTheWidget();
@@ -356,6 +358,34 @@ void RunTest::unpacedSliceKeepsEveryPassLine() {
         QCOMPARE(lines[1000 - kept + i], QString::number(80 + pass - 1));
     }
     QCOMPARE(form.Memo1->verticalScrollBar()->value(), form.Memo1->verticalScrollBar()->maximum());
+}
+
+// Within an unpaced slice the view keeps the picture it had: it paints once,
+// at the slice's end, the slice's last frame. Whoever listens for frames (a
+// GIF recording) still gets every one, splash frames and passes alike.
+void RunTest::unpacedSlicePaintsItsLastFrameOnce() {
+    TForm1& form = *fx.form;
+    form.show();
+    const QImage before = form.Image1->picture();
+    std::vector<std::array<uint8_t, kFrameBytes>> frames;
+    bool viewStayed = true;
+    connect(&form.host(), &WindowHost::framePresented, this, [&] {
+        frames.emplace_back();
+        std::memcpy(frames.back().data(), inst.frameBuffer, kFrameBytes);
+        viewStayed = viewStayed && form.Image1->picture() == before;
+        if (seq.power == Power::Running && seq.passes + 1 == 20) form.powerOff();
+    });
+    form.scheduler().setPace(0);
+    fx.click(form.Button1);
+    form.scheduler().runSlice(600000);
+    QCOMPARE(seq.passes, uint64_t{20});
+    QCOMPARE(frames.size(), size_t{80 + 20});
+    QVERIFY(viewStayed);
+    // The splash moves: the first frame is not the last one the view shows.
+    QVERIFY(frames.front() != frames.back());
+    LcdView last(nullptr);
+    last.presentFrame(frames.back().data());
+    QCOMPARE(form.Image1->picture(), last.picture());
 }
 
 void RunTest::unpacedClickReachesTheInstrument() {
