@@ -48,8 +48,10 @@ Reading FieldReading(const FieldInfo& field) {
     if (field.count == 1 || field.type == FieldType::Text) {
         r.key = FormatValue(ReadFieldValue(field, 0));
     } else {
-        for (std::size_t i = 0; i < field.count; ++i)
-            r.key += (i == 0 ? "" : " ") + std::to_string(ReadField(field, i));
+        for (std::size_t i = 0; i < field.count; ++i) {
+            if (i != 0) r.key += ' ';
+            r.key += std::to_string(ReadField(field, i));
+        }
     }
     r.text = QString::fromStdString(r.key);
     return r;
