@@ -82,7 +82,17 @@ TEST(RunnerCheck, EveryBadLineStopsTheScriptBeforeAnythingRuns) {
         {"expect-frame golden.png", "a golden frame is a .pbm file, not 'golden.png'"},
         {"dump frame", "dump frame needs a FILE (.pbm or .png), or - for the terminal"},
         {"dump frame shot.jpg", "dump frame writes .pbm or .png files, not 'shot.jpg'"},
-        {"dump memory", "dump what? 'state' or 'frame', not 'memory'"},
+        {"dump memory", "dump what? 'state', 'frame' or 'text', not 'memory'"},
+        // reading the screen's text
+        {"expect-text", "wrong number of arguments; usage: expect-text \"TEXT\""},
+        {"expect-text \"\"", "the text to look for is empty"},
+        {"expect-text ALT at 5", "'at' needs X and Y"},
+        {"expect-text ALT at 300 1", "x 300 is out of range (0 to 255)"},
+        {"expect-text ALT at 1 y", "y must be a whole number, not 'y'"},
+        {"expect-text ALT font", "'font' needs a font: big, 8x8, double or small"},
+        {"expect-text ALT font huge", "unknown font 'huge' (big, 8x8, double or small)"},
+        {"expect-text ALT bold", "unexpected 'bold'; after the text: at X Y, inverted"},
+        {"expect-no-text ALT inverted inverted", "unexpected 'inverted'"},
         {"set commLine \"abc", "unterminated string"},
         // Messages quote a short, printable excerpt of what is wrong.
         {"key \x01up\x7f", "unknown key '\\x01up\\x7F' (enter"},
