@@ -62,6 +62,17 @@ struct TextMatch {
     }
 };
 
+// wait-until and wait-text: what to wait for (a probe compared, or a text
+// when match is not -1), and for how long at what pace.
+struct Wait {
+    Probe probe;
+    Op op = Op::Eq;
+    Value value;
+    int32_t match = -1;
+    int64_t ms = 0;
+    int64_t pace = kDefaultPace;
+};
+
 // One script line as its command's check reads it: the words, and what the
 // check made of them. Only the line being read is kept in this form.
 struct Draft {
@@ -121,6 +132,7 @@ struct Tables {
     std::vector<int64_t> wides;
     std::vector<Flight> flights;
     std::vector<TextMatch> matches;
+    std::vector<Wait> waits;
     std::unordered_map<std::string, int32_t> textIndex, probeIndex;
 
     int32_t Text(const std::string& text) {
@@ -391,7 +403,7 @@ bool CheckDump(Draft& line, std::string& error) {
 bool CheckText(Draft& line, std::string& error) {
     TextMatch& m = line.match;
     m.text = line.args[0];
-    m.present = std::string(line.command->name) == "expect-text";
+    m.present = std::string(line.command->name) != "expect-no-text";
     if (m.text.empty()) {
         error = "the text to look for is empty";
         return false;
@@ -439,6 +451,41 @@ bool CheckText(Draft& line, std::string& error) {
     }
     return true;
 }
+
+// The words before "within" are the condition, checked by `check`; the
+// ones after it, the time allowed, as run takes it.
+bool CheckWait(Draft& line, std::string& error, bool (*check)(Draft&, std::string&)) {
+    // The last one: the text waited for may itself be "within".
+    const auto last = std::find(line.args.rbegin(), line.args.rend(), "within");
+    const auto within = last == line.args.rend() ? line.args.end() : std::prev(last.base());
+    if (within == line.args.end() || within == line.args.begin()) {
+        error = "wrong arguments; usage: " + std::string(line.command->usage);
+        return false;
+    }
+    Draft timing = line;
+    timing.args.assign(within + 1, line.args.end());
+    if (timing.args.empty() || timing.args.size() > 2) {
+        error = "after 'within': DURATION [PACE], e.g. within 10s";
+        return false;
+    }
+    if (!CheckRun(timing, error)) return false;
+    line.ms = timing.ms;
+    line.pace = timing.pace;
+    line.args.erase(within, line.args.end());
+    return check(line, error);
+}
+
+bool CheckWaitUntil(Draft& line, std::string& error) {
+    return CheckWait(line, error, [](Draft& d, std::string& e) {
+        if (d.args.size() != 3) {
+            e = "wait for what? FIELD OP VALUE before 'within'";
+            return false;
+        }
+        return CheckExpect(d, e);
+    });
+}
+
+bool CheckWaitText(Draft& line, std::string& error) { return CheckWait(line, error, CheckText); }
 
 bool CheckStateFile(Draft& line, std::string& error) {
     if (line.args[0] != "state") {
@@ -545,8 +592,10 @@ Outcome ActPass(Runner& r, const Line& line) {
 // Ticks and steps in time order, a tick first when both fall on one instant.
 // A player fed with real time stops at untilUs and comes back for the rest;
 // `beforeStep`, when given, hears the time of each step first.
+// `until`, when given, is asked after each step and ends the time early.
 Outcome AdvanceTime(Runner& r, const Line& line, int64_t ms, int64_t pace,
-                    const std::function<void(int64_t atUs)>& beforeStep) {
+                    const std::function<void(int64_t atUs)>& beforeStep,
+                    const std::function<bool()>& until = nullptr) {
     if (!r.started) {
         if (ms * 1000 > kMaxClockUs - r.clock.nowUs) return ClockLimit(r, line);
         r.endUs = r.clock.nowUs + ms * 1000;
@@ -568,6 +617,7 @@ Outcome AdvanceTime(Runner& r, const Line& line, int64_t ms, int64_t pace,
             if (beforeStep) beforeStep(atUs);
             r.host.Step();
             r.clock.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : pace);
+            if (until && until()) return Outcome::Done;
         }
     }
     // Nothing falls between the last event and the limit: the clock moves on to it.
@@ -794,20 +844,52 @@ std::string Near(const TextMatch& m) {
 
 // A text on the screen (wholly or in part) holding the words; without a
 // place, inversion or font asked for, a screen line holding them will do.
+bool TextFound(const TextMatch& m) {
+    for (std::size_t i = 0; i < lcdText.count; ++i) {
+        const TextRecord& t = lcdText.records[i];
+        if (t.font != TextFont::Icon && t.shown != TextShown::None && m.Fits(t)) return true;
+    }
+    return !m.Filtered() && TextLines().find(m.text) != std::string::npos;
+}
+
 Outcome ActText(Runner& r, const Line& line) {
     const TextMatch& m = r.tables.matches[static_cast<std::size_t>(line.a)];
-    bool found = false;
-    for (std::size_t i = 0; i < lcdText.count && !found; ++i) {
-        const TextRecord& t = lcdText.records[i];
-        found = t.font != TextFont::Icon && t.shown != TextShown::None && m.Fits(t);
-    }
-    if (!found && !m.Filtered()) found = TextLines().find(m.text) != std::string::npos;
+    const bool found = TextFound(m);
     const std::string expected = (m.present ? "" : "no ") + m.Describe();
     const std::string shown = ShownText();
     return r.Check(
         line, found == m.present,
         "expected " + expected + "; the screen shows " + shown + (m.present ? Near(m) : ""),
         expected, shown);
+}
+
+// Time passes as in run until the condition holds, asked before the first
+// step and after each; at the deadline it fails with what it last found.
+Outcome ActWait(Runner& r, const Line& line) {
+    const Wait& w = r.tables.waits[static_cast<std::size_t>(line.a)];
+    const TextMatch* m =
+        w.match < 0 ? nullptr : &r.tables.matches[static_cast<std::size_t>(w.match)];
+    const auto holds = [&] {
+        return m ? TextFound(*m) == m->present : Holds(ReadProbe(w.probe, r.host), w.op, w.value);
+    };
+    if (!r.started && holds()) return r.Check(line, true, "");
+    const Outcome o = AdvanceTime(r, line, w.ms, w.pace, nullptr, holds);
+    if (o != Outcome::Done) return o;
+    if (holds()) return r.Check(line, true, "");
+    const std::string waited =
+        "waited " +
+        (w.ms % 1000 == 0 ? std::to_string(w.ms / 1000) + "s" : std::to_string(w.ms) + "ms") +
+        " for ";
+    if (m) {
+        const std::string expected = (m->present ? "" : "no ") + m->Describe();
+        const std::string shown = ShownText();
+        return r.Check(line, false, waited + expected + "; the screen shows " + shown, expected,
+                       shown);
+    }
+    const std::string expected =
+        w.probe.name + " " + kOpNames[static_cast<int>(w.op)] + " " + FormatValue(w.value);
+    const std::string found = FormatValue(ReadProbe(w.probe, r.host));
+    return r.Check(line, false, waited + expected + ", found " + found, expected, found);
 }
 
 Outcome ActDump(Runner& r, const Line& line) {
@@ -882,6 +964,10 @@ const Command kCommands[] = {
      "the screen shows TEXT; F: big 8x8 double small", CheckText, ActText},
     {"expect-no-text", 1, 7, "expect-no-text \"TEXT\" [...]", "the screen does not show TEXT",
      CheckText, ActText},
+    {"wait-until", 5, 6, "wait-until FIELD OP VALUE within DURATION [PACE]",
+     "run until the comparison holds; fails at the deadline", CheckWaitUntil, ActWait},
+    {"wait-text", 3, 10, "wait-text \"TEXT\" [...] within DURATION [PACE]",
+     "run until the screen shows TEXT; fails at the deadline", CheckWaitText, ActWait},
     {"dump", 1, 2, "dump state|frame|text [FILE]",
      "state: JSON; frame: .pbm, .png or - (text); text: lines, .json in detail", CheckDump,
      ActDump},
@@ -1004,6 +1090,14 @@ Line Pack(const Draft& d, Tables& tables) {
     } else if (act == ActFrame || act == ActDump || act == ActSaveState || act == ActLoadState) {
         line.a = tables.Text(d.path);
         line.pick = d.dump;
+    } else if (act == ActWait) {
+        line.a = static_cast<int32_t>(tables.waits.size());
+        Wait w{d.probe, d.op, d.value, -1, d.ms, d.pace};
+        if (d.command->check == CheckWaitText) {
+            w.match = static_cast<int32_t>(tables.matches.size());
+            tables.matches.push_back(d.match);
+        }
+        tables.waits.push_back(w);
     } else if (act == ActText) {
         line.a = static_cast<int32_t>(tables.matches.size());
         tables.matches.push_back(d.match);

@@ -93,6 +93,18 @@ TEST(RunnerCheck, EveryBadLineStopsTheScriptBeforeAnythingRuns) {
         {"expect-text ALT font huge", "unknown font 'huge' (big, 8x8, double or small)"},
         {"expect-text ALT bold", "unexpected 'bold'; after the text: at X Y, inverted"},
         {"expect-no-text ALT inverted inverted", "unexpected 'inverted'"},
+        // waiting
+        {"wait-until passes >= 5",
+         "wrong number of arguments; usage: wait-until FIELD OP VALUE within DURATION [PACE]"},
+        {"wait-until passes >= 5 for 2s",
+         "wrong arguments; usage: wait-until FIELD OP VALUE within DURATION [PACE]"},
+        {"wait-until passes 5 within 2s 10", "wait for what? FIELD OP VALUE before 'within'"},
+        {"wait-until passes >= 5 within 2", "bad duration '2'"},
+        {"wait-until passes >= 5 within 2s 0", "pace 0 is out of range (1 to 1000)"},
+        {"wait-until passes ~ 5 within 2s", "unknown comparison '~'"},
+        {"wait-until bogus == 5 within 2s", "unknown"},
+        {"wait-text ALT bold within 1s", "unexpected 'bold'"},
+        {"wait-text ALT within 1s 10 20", "after 'within': DURATION [PACE], e.g. within 10s"},
         {"set commLine \"abc", "unterminated string"},
         // Messages quote a short, printable excerpt of what is wrong.
         {"key \x01up\x7f", "unknown key '\\x01up\\x7F' (enter"},

@@ -85,23 +85,68 @@ std::vector<std::string> FailureLines(const Played& p) {
     return lines;
 }
 
-// A text belongs to the frame it was drawn in, however the player is fed.
-TEST(TextCommands, PlayedInSlicesTheyFindWhatTheyFindInOneGo) {
-    const ScriptSource script{"t.qtr", "",
-                              kOnMain +
-                                  "expect-text 1013mB\nkey enter\nrun 300ms\n"
-                                  "expect-text \"MAIN MENU\"\nexpect-text 1013mB\n"
-                                  "key enter\nrun 1s\nexpect-no-text \"MAIN MENU\"\n"
-                                  "expect-text IAS\n"};
-    const Played whole = PlayHeadless(script, 0, 0);
-    EXPECT_EQ(whole.status, kExitFailed) << whole.err;
-    const std::vector<std::string> failures = {
-        "7: text \"1013mB\" / \"MAIN MENU\" \"EXIT\" \"MENU\""};
-    EXPECT_EQ(FailureLines(whole), failures);
-    for (const auto& [sliceUs, budget] : {std::pair<int64_t, int64_t>{1000, 1}, {7000, 3}}) {
-        const Played sliced = PlayHeadless(script, sliceUs, budget);
-        EXPECT_EQ(FailureLines(sliced), failures) << sliceUs;
-        EXPECT_EQ(sliced.frames, whole.frames);
+// A wait ends at the first step after which its condition holds, or at
+// once when it already does; else time passes as `run` would pass it.
+TEST(WaitCommands, AWaitStopsWhenItHoldsAndFailsAtTheDeadlineWithTheLastValue) {
+    const RunResult r = RunText(kOnMain +
+                                "wait-until passes == 2 within 5s\n"
+                                "expect passes == 2\n"
+                                "wait-until passes >= 5 within 5s\n"
+                                "expect passes == 5\n"
+                                "key enter\n"
+                                "wait-text \"MAIN MENU\" within 1s\n"
+                                "expect passes == 7\n"
+                                "wait-text within within 500ms\n"
+                                "wait-until alarmActive == 1 within 1500ms 20\n"
+                                "echo still running\n");
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err,
+              "t1.qtr:10: waited 500ms for text \"within\"; the screen shows \"MAIN MENU\" "
+              "\"EXIT\" \"MENU\"\n"
+              "t1.qtr:11: waited 1500ms for alarmActive == 1, found 0\n");
+    EXPECT_EQ(r.out, "still running\n");
+}
+
+TEST(WaitCommands, AWaitThatNeverHoldsPassesTimeAsRunDoes) {
+    const RunResult waited = RunText(kOnMain +
+                                     "wait-until passes >= 500 within 2s 20\n"
+                                     "wait-text nowhere within 1500ms\ndump state\n");
+    const RunResult ran = RunText(kOnMain + "run 2s 20\nrun 1500ms\ndump state\n");
+    EXPECT_EQ(waited.status, kExitFailed);
+    EXPECT_EQ(waited.out, ran.out);
+}
+
+// A text belongs to the frame it was drawn in, and a wait ends on the same
+// step, however the player is fed.
+TEST(TextAndWaitCommands, PlayedInSlicesTheyGiveWhatTheyGiveInOneGo) {
+    const struct {
+        std::string script;
+        std::vector<std::string> failures;
+    } cases[] = {
+        {kOnMain + "expect-text 1013mB\nkey enter\nrun 300ms\n"
+                   "expect-text \"MAIN MENU\"\nexpect-text 1013mB\n"
+                   "key enter\nrun 1s\nexpect-no-text \"MAIN MENU\"\n"
+                   "expect-text IAS\n",
+         {"7: text \"1013mB\" / \"MAIN MENU\" \"EXIT\" \"MENU\""}},
+        {kOnMain + "wait-until passes >= 4 within 5s\nkey enter\n"
+                   "wait-text \"MAIN MENU\" within 2s 30\n"
+                   "wait-until passes >= 1000 within 700ms\n"
+                   "wait-text nowhere within 300ms\nexpect-text EXIT\n",
+         {"6: passes >= 1000 / 13", "7: text \"nowhere\" / \"MAIN MENU\" \"EXIT\" \"MENU\""}},
+    };
+    for (const auto& c : cases) {
+        const ScriptSource script{"t.qtr", "", c.script};
+        const Played whole = PlayHeadless(script, 0, 0);
+        EXPECT_EQ(whole.status, kExitFailed) << whole.err;
+        EXPECT_EQ(FailureLines(whole), c.failures);
+        for (const auto& [sliceUs, budget] : {std::pair<int64_t, int64_t>{1000, 1}, {7000, 3}}) {
+            SCOPED_TRACE(c.script + " in slices of " + std::to_string(sliceUs) + " us");
+            const Played sliced = PlayHeadless(script, sliceUs, budget);
+            EXPECT_EQ(FailureLines(sliced), c.failures);
+            EXPECT_EQ(sliced.frames, whole.frames);
+            EXPECT_EQ(sliced.state, whole.state);
+            EXPECT_EQ(sliced.nowUs, whole.nowUs);
+        }
     }
 }
 
