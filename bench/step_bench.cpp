@@ -12,6 +12,7 @@
 #include "core/host.h"
 #include "core/sequence.h"
 #include "core/state.h"
+#include "lcd/observer.h"
 #include "power_on.h"
 #include "screens/screens.h"
 #include "summary.h"
@@ -90,7 +91,9 @@ bool EnterCase(const ScreenCase& c) {
            (inst.alarmActive != 0 && inst.alarmAcknowledged == 0) == c.alarm;
 }
 
-void BM_Pass(benchmark::State& state, const ScreenCase& c) {
+// With the text observer on, as a scenario or a host reading the screen's text has it.
+void BM_Pass(benchmark::State& state, const ScreenCase& c, bool observed) {
+    SwitchTextObserver(observed);
     if (!EnterCase(c)) {
         state.SkipWithError("the instrument left the screen before the first timed pass");
         SetHost(nullptr);
@@ -99,7 +102,25 @@ void BM_Pass(benchmark::State& state, const ScreenCase& c) {
     for (auto _ : state) InstrumentStep();
     benchmark::DoNotOptimize(inst.frameBuffer[0]);
     if (inst.currentScreen != c.screen) state.SkipWithError("the instrument left the screen");
+    if (observed && lcdText.count == 0) state.SkipWithError("the observer recorded no text");
+    SwitchTextObserver(false);
     SetHost(nullptr);
+}
+
+// Each screen's pass with the observer off and on, side by side.
+void PrintObserved(const Results& results) {
+    bool header = false;
+    for (const ScreenCase& c : ScreenCases()) {
+        const auto off = results.find("Pass/" + c.name);
+        const auto on = results.find("PassObserved/" + c.name);
+        if (off == results.end() || on == results.end()) continue;
+        if (!header)
+            std::printf("\nOne pass, text observer off and on (CPU time):\n  %-28s %9s %9s %7s\n",
+                        "screen", "off", "on", "on/off");
+        header = true;
+        std::printf("  %-28s %7.2f us %7.2f us %6.2fx\n", c.name.c_str(), off->second.cpu * 1e6,
+                    on->second.cpu * 1e6, on->second.cpu / off->second.cpu);
+    }
 }
 
 // One splash frame; every 80 frames a new power-on, as ON would give.
@@ -147,11 +168,13 @@ void PrintSlowest(const Results& results) {
 
 [[maybe_unused]] const bool registered = [] {
     for (const ScreenCase& c : ScreenCases()) {
-        benchmark::RegisterBenchmark(("Pass/" + c.name).c_str(), BM_Pass, c);
+        benchmark::RegisterBenchmark(("Pass/" + c.name).c_str(), BM_Pass, c, false);
+        benchmark::RegisterBenchmark(("PassObserved/" + c.name).c_str(), BM_Pass, c, true);
         AddCountable(
             "pass/" + c.name, [c] { EnterCase(c); }, [] { InstrumentStep(); });
     }
     AddSummary(PrintSlowest);
+    AddSummary(PrintObserved);
     AddCountable(
         "splash-frame",
         [] {

@@ -4,6 +4,7 @@
 
 #include "lcd/art.h"
 #include "lcd/lcd.h"
+#include "lcd/observer.h"
 #include "lcd/table_bytes.h"
 
 namespace {
@@ -336,6 +337,8 @@ const uint8_t bigDigitFont[540] = {QTR5_BYTES_256(kFont, 0),  QTR5_BYTES_256(kFo
 // Space and any character without a figure leave their cell empty; every
 // character advances one cell, modulo 256.
 void LcdBigDigits(uint8_t x, uint8_t y, const char* text) {
+    if (lcdText.on) [[unlikely]]
+        ObserveText(x, y, text, TextFont::Big, false);
     for (const char* c = text; *c != '\0'; ++c) {
         const uint8_t d = static_cast<uint8_t>(static_cast<uint8_t>(*c) - '0');
         if (*c == '-' || *c == '+')

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "lcd/lcd.h"
+#include "lcd/observer.h"
 
 const uint8_t bitMask[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
 
@@ -8,7 +9,12 @@ namespace {
 constexpr int ByteIndex(uint8_t x, uint8_t y) { return (y / 8) * kLcdWidth + x; }
 }  // namespace
 
-void LcdClear() { std::memset(inst.frameBuffer, 0, sizeof inst.frameBuffer); }
+// A new frame: its texts start afresh.
+void LcdClear() {
+    std::memset(inst.frameBuffer, 0, sizeof inst.frameBuffer);
+    if (lcdText.on) [[unlikely]]
+        ClearTextRecords();
+}
 
 uint8_t LcdGetPixel(uint8_t x, uint8_t y) {
     if (x >= kLcdWidth || y >= kLcdHeight) return 0;

@@ -5,6 +5,7 @@
 
 #include "lcd/art.h"
 #include "lcd/lcd.h"
+#include "lcd/observer.h"
 #include "lcd/table_bytes.h"
 
 namespace {
@@ -427,6 +428,8 @@ void DrawIcon(uint8_t n) {
     if (n >= kIconCount) return;
     const IconPlace& place = kIconPlaces[n];
     const uint8_t* bank = place.bankB ? iconBankB : iconBankA;
+    if (lcdText.on) [[unlikely]]
+        ObserveIcon(n, place.column, static_cast<uint8_t>(8 * place.page));
     for (std::size_t p = 0; p < 4; ++p)
         for (std::size_t i = 0; i < kIconSize; ++i)
             inst.frameBuffer[(place.page + p) * kLcdWidth + place.column + i] =

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "lcd/lcd.h"
+#include "lcd/observer.h"
 #include "lcd/work_text.h"
 
 namespace {
@@ -109,6 +110,10 @@ void CellSmall(uint8_t x, uint8_t y, const uint8_t* glyph, bool inverted) {
 // A code without a glyph draws nothing but still takes its cell.
 void LcdText(uint8_t x, uint8_t y, const char* text, uint8_t doubleHeight, DrawMode drawMode,
              uint8_t inverse) {
+    // Double height draws nothing in mode 2, and inverts by clearing in mode 0.
+    if (lcdText.on && (doubleHeight != 1 || drawMode <= 1)) [[unlikely]]
+        ObserveText(x, y, text, doubleHeight == 1 ? TextFont::Double : TextFont::Font8x8,
+                    doubleHeight == 1 ? drawMode == 0 : inverse == 1);
     for (const char* c = text; *c != '\0'; ++c) {
         if (const uint8_t* glyph = Glyph8x8(*c)) {
             if (doubleHeight != 1)
@@ -139,6 +144,8 @@ void LcdTextCentredConst(uint8_t x, uint8_t y, const char* text, uint8_t doubleH
 }
 
 void LcdSmallText(uint8_t x, uint8_t y, const char* text, uint8_t inverseFrom) {
+    if (lcdText.on) [[unlikely]]
+        ObserveText(x, y, text, TextFont::Small, inverseFrom < TextLength(text));
     bool inverted = false;
     std::size_t n = 0;
     for (const char* c = text; *c != '\0'; ++c, ++n) {

@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "fly/inverse.h"
 #include "lcd/lcd.h"
+#include "lcd/observer.h"
 #include "scenario/clock.h"
 #include "scenario/files.h"
 #include "scenario/fly_commands.h"
@@ -33,6 +34,45 @@ enum class Outcome : uint8_t { Done, Failed, Stop, Pending };
 
 struct Command;
 
+constexpr uint8_t kDumpFrame = 0, kDumpState = 1, kDumpText = 2;
+
+// What expect-text looks for: a text holding `text`, and where given, its
+// place, inversion and font.
+struct TextMatch {
+    std::string text;
+    bool present = true;  // expect-no-text: false
+    bool at = false;
+    int x = 0, y = 0;
+    bool inverted = false;
+    bool anyFont = true;
+    TextFont font = TextFont::Font8x8;
+
+    bool Filtered() const { return at || inverted || !anyFont; }
+    bool Fits(const TextRecord& r) const {
+        return std::string_view(r.text).find(text) != std::string_view::npos &&
+               (!at || (r.x == x && r.y == y)) && (!inverted || r.inverted) &&
+               (anyFont || r.font == font);
+    }
+    std::string Describe() const {
+        std::string s = "text " + JsonString(text);
+        if (at) s += " at " + std::to_string(x) + " " + std::to_string(y);
+        if (inverted) s += " inverted";
+        if (!anyFont) s += std::string(" font ") + TextFontName(font);
+        return s;
+    }
+};
+
+// wait-until and wait-text: what to wait for (a probe compared, or a text
+// when match is not -1), and for how long at what pace.
+struct Wait {
+    Probe probe;
+    Op op = Op::Eq;
+    Value value;
+    int32_t match = -1;
+    int64_t ms = 0;
+    int64_t pace = kDefaultPace;
+};
+
 // One script line as its command's check reads it: the words, and what the
 // check made of them. Only the line being read is kept in this form.
 struct Draft {
@@ -52,9 +92,10 @@ struct Draft {
     Op op = Op::Eq;               // expect
     Value value;                  // set, expect
     int x = 0, y = 0, dot = 0;    // expect-pixel
-    bool state = false;           // dump: state rather than frame
+    uint8_t dump = 0;             // dump: kDumpFrame, kDumpState or kDumpText
     std::string path;             // files, resolved; "" for standard output
     FlyRequest fly;               // altitude, airspeed, fly
+    TextMatch match;              // expect-text, expect-no-text
 
     std::string Where() const { return script->name + ":" + std::to_string(number) + ": "; }
 };
@@ -90,6 +131,8 @@ struct Tables {
     std::vector<Probe> probes;
     std::vector<int64_t> wides;
     std::vector<Flight> flights;
+    std::vector<TextMatch> matches;
+    std::vector<Wait> waits;
     std::unordered_map<std::string, int32_t> textIndex, probeIndex;
 
     int32_t Text(const std::string& text) {
@@ -338,22 +381,111 @@ bool CheckFrame(Draft& line, std::string& error) {
 bool CheckDump(Draft& line, std::string& error) {
     const std::string& what = line.args[0];
     const std::string file = line.args.size() > 1 ? line.args[1] : "-";
-    if (what != "state" && what != "frame") {
-        error = "dump what? 'state' or 'frame', not '" + Excerpt(what) + "'";
+    if (what != "state" && what != "frame" && what != "text") {
+        error = "dump what? 'state', 'frame' or 'text', not '" + Excerpt(what) + "'";
         return false;
     }
-    line.state = what == "state";
-    if (!line.state && line.args.size() < 2) {
+    line.dump = what == "state" ? kDumpState : what == "text" ? kDumpText : kDumpFrame;
+    if (line.dump == kDumpFrame && line.args.size() < 2) {
         error = "dump frame needs a FILE (.pbm or .png), or - for the terminal";
         return false;
     }
-    if (!line.state && file != "-" && !EndsWith(file, ".pbm") && !EndsWith(file, ".png")) {
+    if (line.dump == kDumpFrame && file != "-" && !EndsWith(file, ".pbm") &&
+        !EndsWith(file, ".png")) {
         error = "dump frame writes .pbm or .png files, not '" + Excerpt(file) + "'";
         return false;
     }
     line.path = file == "-" ? "" : ResolvePath(line, file);
     return true;
 }
+
+// expect-text "TEXT" [at X Y] [inverted] [font big|8x8|double|small], in any order.
+bool CheckText(Draft& line, std::string& error) {
+    TextMatch& m = line.match;
+    m.text = line.args[0];
+    m.present = std::string(line.command->name) != "expect-no-text";
+    if (m.text.empty()) {
+        error = "the text to look for is empty";
+        return false;
+    }
+    for (std::size_t i = 1; i < line.args.size(); ++i) {
+        const std::string& word = line.args[i];
+        if (word == "at" && !m.at) {
+            int64_t x, y;
+            if (i + 2 >= line.args.size()) {
+                error = "'at' needs X and Y";
+                return false;
+            }
+            if (!ParseRange(line.args[i + 1], "x", 0, 255, x, error) ||
+                !ParseRange(line.args[i + 2], "y", 0, 255, y, error))
+                return false;
+            m.at = true;
+            m.x = static_cast<int>(x);
+            m.y = static_cast<int>(y);
+            i += 2;
+        } else if (word == "inverted" && !m.inverted) {
+            m.inverted = true;
+        } else if (word == "font" && m.anyFont) {
+            if (i + 1 >= line.args.size()) {
+                error = "'font' needs a font: big, 8x8, double or small";
+                return false;
+            }
+            const std::string& f = line.args[++i];
+            const TextFont fonts[] = {TextFont::Big, TextFont::Font8x8, TextFont::Double,
+                                      TextFont::Small};
+            m.anyFont = true;
+            for (TextFont font : fonts)
+                if (f == TextFontName(font) || (f == "8x16" && font == TextFont::Double)) {
+                    m.font = font;
+                    m.anyFont = false;
+                }
+            if (m.anyFont) {
+                error = "unknown font '" + Excerpt(f) + "' (big, 8x8, double or small)";
+                return false;
+            }
+        } else {
+            error = "unexpected '" + Excerpt(word) +
+                    "'; after the text: at X Y, inverted, font big|8x8|double|small, each once";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The words before "within" are the condition, checked by `check`; the
+// ones after it, the time allowed, as run takes it.
+bool CheckWait(Draft& line, std::string& error, bool (*check)(Draft&, std::string&)) {
+    // The last one: the text waited for may itself be "within".
+    const auto last = std::find(line.args.rbegin(), line.args.rend(), "within");
+    const auto within = last == line.args.rend() ? line.args.end() : std::prev(last.base());
+    if (within == line.args.end() || within == line.args.begin()) {
+        error = "wrong arguments; usage: " + std::string(line.command->usage);
+        return false;
+    }
+    Draft timing = line;
+    timing.args.assign(within + 1, line.args.end());
+    if (timing.args.empty() || timing.args.size() > 2) {
+        error = "after 'within': DURATION [PACE], e.g. within 10s";
+        return false;
+    }
+    if (!CheckRun(timing, error)) return false;
+    line.ms = timing.ms;
+    line.pace = timing.pace;
+    line.args.erase(within, line.args.end());
+    return check(line, error);
+}
+
+bool CheckWaitUntil(Draft& line, std::string& error) {
+    return CheckWait(line, error, [](Draft& d, std::string& e) {
+        if (d.args.size() != 3) {
+            e = "wait for what? FIELD OP VALUE before 'within'";
+            return false;
+        }
+        return CheckExpect(d, e);
+    });
+}
+
+bool CheckWaitText(Draft& line, std::string& error) { return CheckWait(line, error, CheckText); }
 
 bool CheckStateFile(Draft& line, std::string& error) {
     if (line.args[0] != "state") {
@@ -460,8 +592,10 @@ Outcome ActPass(Runner& r, const Line& line) {
 // Ticks and steps in time order, a tick first when both fall on one instant.
 // A player fed with real time stops at untilUs and comes back for the rest;
 // `beforeStep`, when given, hears the time of each step first.
+// `until`, when given, is asked after each step and ends the time early.
 Outcome AdvanceTime(Runner& r, const Line& line, int64_t ms, int64_t pace,
-                    const std::function<void(int64_t atUs)>& beforeStep) {
+                    const std::function<void(int64_t atUs)>& beforeStep,
+                    const std::function<bool()>& until = nullptr) {
     if (!r.started) {
         if (ms * 1000 > kMaxClockUs - r.clock.nowUs) return ClockLimit(r, line);
         r.endUs = r.clock.nowUs + ms * 1000;
@@ -483,6 +617,7 @@ Outcome AdvanceTime(Runner& r, const Line& line, int64_t ms, int64_t pace,
             if (beforeStep) beforeStep(atUs);
             r.host.Step();
             r.clock.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : pace);
+            if (until && until()) return Outcome::Done;
         }
     }
     // Nothing falls between the last event and the limit: the clock moves on to it.
@@ -659,11 +794,111 @@ Outcome ActFrame(Runner& r, const Line& line) {
     return o;
 }
 
+// The frame's texts in detail, icons too, and its lines.
+std::string TextJson() {
+    std::string json = "{\"lines\":[";
+    const std::string lines = TextLines();
+    std::size_t at = 0;
+    for (bool first = true; at < lines.size(); first = false) {
+        const std::size_t end = lines.find('\n', at);
+        json += (first ? "" : ",") + JsonString(lines.substr(at, end - at));
+        at = end + 1;
+    }
+    json += "],\"texts\":[";
+    for (std::size_t i = 0; i < lcdText.count; ++i) {
+        const TextRecord& r = lcdText.records[i];
+        json += std::string(i ? "," : "") + "{\"text\":" + JsonString(r.text) +
+                ",\"x\":" + std::to_string(r.x) + ",\"y\":" + std::to_string(r.y) +
+                ",\"width\":" + std::to_string(r.width) +
+                ",\"height\":" + std::to_string(r.height) + ",\"font\":\"" + TextFontName(r.font) +
+                "\",\"inverted\":" + (r.inverted ? "true" : "false") + ",\"shown\":\"" +
+                TextShownName(r.shown) + "\"}";
+    }
+    return json + "],\"overflowed\":" + (lcdText.overflowed ? "true" : "false") + "}";
+}
+
+// A failure shows what the screen does show, one line after another.
+std::string ShownText() {
+    std::string lines = TextLines();
+    if (lines.empty()) return "no text";
+    lines.pop_back();
+    std::replace(lines.begin(), lines.end(), '\n', '|');
+    std::string shown = "\"";
+    for (char c : lines) shown += c == '|' ? std::string("\" \"") : std::string(1, c);
+    return shown + "\"";
+}
+
+// Where a text holding the words is, and how, when it is not as asked.
+std::string Near(const TextMatch& m) {
+    for (std::size_t i = 0; i < lcdText.count; ++i) {
+        const TextRecord& r = lcdText.records[i];
+        if (r.font == TextFont::Icon || r.shown == TextShown::None ||
+            std::string_view(r.text).find(m.text) == std::string_view::npos)
+            continue;
+        return "; " + JsonString(r.text) + " is at " + std::to_string(r.x) + " " +
+               std::to_string(r.y) + (r.inverted ? " inverted" : "") + " font " +
+               TextFontName(r.font);
+    }
+    return "";
+}
+
+// A text on the screen (wholly or in part) holding the words; without a
+// place, inversion or font asked for, a screen line holding them will do.
+bool TextFound(const TextMatch& m) {
+    for (std::size_t i = 0; i < lcdText.count; ++i) {
+        const TextRecord& t = lcdText.records[i];
+        if (t.font != TextFont::Icon && t.shown != TextShown::None && m.Fits(t)) return true;
+    }
+    return !m.Filtered() && TextLines().find(m.text) != std::string::npos;
+}
+
+Outcome ActText(Runner& r, const Line& line) {
+    const TextMatch& m = r.tables.matches[static_cast<std::size_t>(line.a)];
+    const bool found = TextFound(m);
+    const std::string expected = (m.present ? "" : "no ") + m.Describe();
+    const std::string shown = ShownText();
+    return r.Check(
+        line, found == m.present,
+        "expected " + expected + "; the screen shows " + shown + (m.present ? Near(m) : ""),
+        expected, shown);
+}
+
+// Time passes as in run until the condition holds, asked before the first
+// step and after each; at the deadline it fails with what it last found.
+Outcome ActWait(Runner& r, const Line& line) {
+    const Wait& w = r.tables.waits[static_cast<std::size_t>(line.a)];
+    const TextMatch* m =
+        w.match < 0 ? nullptr : &r.tables.matches[static_cast<std::size_t>(w.match)];
+    const auto holds = [&] {
+        return m ? TextFound(*m) == m->present : Holds(ReadProbe(w.probe, r.host), w.op, w.value);
+    };
+    if (!r.started && holds()) return r.Check(line, true, "");
+    const Outcome o = AdvanceTime(r, line, w.ms, w.pace, nullptr, holds);
+    if (o != Outcome::Done) return o;
+    if (holds()) return r.Check(line, true, "");
+    const std::string waited =
+        "waited " +
+        (w.ms % 1000 == 0 ? std::to_string(w.ms / 1000) + "s" : std::to_string(w.ms) + "ms") +
+        " for ";
+    if (m) {
+        const std::string expected = (m->present ? "" : "no ") + m->Describe();
+        const std::string shown = ShownText();
+        return r.Check(line, false, waited + expected + "; the screen shows " + shown, expected,
+                       shown);
+    }
+    const std::string expected =
+        w.probe.name + " " + kOpNames[static_cast<int>(w.op)] + " " + FormatValue(w.value);
+    const std::string found = FormatValue(ReadProbe(w.probe, r.host));
+    return r.Check(line, false, waited + expected + ", found " + found, expected, found);
+}
+
 Outcome ActDump(Runner& r, const Line& line) {
     const std::string& path = r.tables.TextAt(line.a);
     std::string bytes;
-    if (line.pick) {
+    if (line.pick == kDumpState) {
         bytes = StateJson(r.host) + "\n";
+    } else if (line.pick == kDumpText) {
+        bytes = EndsWith(path, ".json") ? TextJson() + "\n" : TextLines();
     } else if (path.empty()) {
         bytes = r.files.EncodeFrame(FrameFormat::Text, FrameDots());
     } else if (r.options.frameSink && EndsWith(path, ".pbm")) {
@@ -725,8 +960,17 @@ const Command kCommands[] = {
     {"expect-pixel", 3, 3, "expect-pixel X Y 0|1", "one dot of the frame", CheckPixel, ActPixel},
     {"expect-frame", 1, 1, "expect-frame FILE.pbm", "the whole frame equals a golden frame",
      CheckFrame, ActFrame},
-    {"dump", 1, 2, "dump state|frame [FILE]", "state: JSON; frame: .pbm, .png or - (text)",
-     CheckDump, ActDump},
+    {"expect-text", 1, 7, "expect-text \"TEXT\" [at X Y] [inverted] [font F]",
+     "the screen shows TEXT; F: big 8x8 double small", CheckText, ActText},
+    {"expect-no-text", 1, 7, "expect-no-text \"TEXT\" [...]", "the screen does not show TEXT",
+     CheckText, ActText},
+    {"wait-until", 5, 6, "wait-until FIELD OP VALUE within DURATION [PACE]",
+     "run until the comparison holds; fails at the deadline", CheckWaitUntil, ActWait},
+    {"wait-text", 3, 10, "wait-text \"TEXT\" [...] within DURATION [PACE]",
+     "run until the screen shows TEXT; fails at the deadline", CheckWaitText, ActWait},
+    {"dump", 1, 2, "dump state|frame|text [FILE]",
+     "state: JSON; frame: .pbm, .png or - (text); text: lines, .json in detail", CheckDump,
+     ActDump},
     {"save", 2, 2, "save state FILE", "the whole run as a snapshot (JSON)", CheckStateFile,
      ActSaveState},
     {"load", 2, 2, "load state FILE", "go on exactly where a snapshot left off", CheckStateFile,
@@ -845,7 +1089,18 @@ Line Pack(const Draft& d, Tables& tables) {
         line.pick = static_cast<uint8_t>(d.dot);
     } else if (act == ActFrame || act == ActDump || act == ActSaveState || act == ActLoadState) {
         line.a = tables.Text(d.path);
-        line.pick = d.state ? 1 : 0;
+        line.pick = d.dump;
+    } else if (act == ActWait) {
+        line.a = static_cast<int32_t>(tables.waits.size());
+        Wait w{d.probe, d.op, d.value, -1, d.ms, d.pace};
+        if (d.command->check == CheckWaitText) {
+            w.match = static_cast<int32_t>(tables.matches.size());
+            tables.matches.push_back(d.match);
+        }
+        tables.waits.push_back(w);
+    } else if (act == ActText) {
+        line.a = static_cast<int32_t>(tables.matches.size());
+        tables.matches.push_back(d.match);
     } else if (act == ActEcho) {
         line.a = tables.Text(d.rest);
     }
@@ -938,7 +1193,10 @@ ScenarioPlayer::ScenarioPlayer(ScenarioHost& host, const RunOptions& options, st
                                std::ostream& err)
     : impl_(std::make_unique<Impl>(host, options, out, err)) {}
 
-ScenarioPlayer::~ScenarioPlayer() = default;
+// The screen's text is no longer read once the player goes.
+ScenarioPlayer::~ScenarioPlayer() {
+    if (impl_->loaded) SwitchTextObserver(false);
+}
 
 bool ScenarioPlayer::Load(const std::vector<ScriptSource>& scripts) {
     Impl& p = *impl_;
@@ -949,6 +1207,8 @@ bool ScenarioPlayer::Load(const std::vector<ScriptSource>& scripts) {
     for (std::size_t i = 0; i < scripts.size(); ++i)
         ok = ParseScript(scripts[i], p.lines[i], p.runner.tables, p.runner.err) && ok;
     p.loaded = ok;
+    // Scripts read the screen's text, so it is recorded from here on.
+    if (ok) SwitchTextObserver(true);
     if (!ok) {
         p.finished = true;
         p.status = kExitError;
