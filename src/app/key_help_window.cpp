@@ -15,31 +15,43 @@ namespace {
 // Often enough that the table changes with the LCD, cheap while it does not.
 constexpr int kRefreshMs = 100;
 
-QString Row(const char* control, const QString& keys, const char* action) {
+// A row of the table; `spoken` gets it as a line for assistive technology.
+QString Row(const char* control, const QString& keys, const char* action, QString& spoken) {
+    spoken += QStringLiteral("\n%1 (%2): %3")
+                  .arg(QString::fromLatin1(control), keys, QString::fromLatin1(action));
     return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td>%3</td></tr>")
         .arg(QString::fromLatin1(control), keys.toHtmlEscaped(),
              QString::fromLatin1(action).toHtmlEscaped());
 }
 
-QString HelpHtml(const KeyHelp* help, const QStringList& keys) {
-    if (seq.power == Power::Off)
+// The window's text, and in `spoken` the same as plain lines.
+QString HelpHtml(const KeyHelp* help, const QStringList& keys, QString& spoken) {
+    if (seq.power == Power::Off) {
+        spoken = QStringLiteral("The instrument is off.\nON (Ctrl+O) starts it.");
         return QStringLiteral(
             "<p><b>The instrument is off.</b></p>"
             "<p>ON (Ctrl+O) starts it.</p>");
-    if (help == nullptr || seq.power == Power::Splash)
+    }
+    if (help == nullptr || seq.power == Power::Splash) {
+        spoken = QStringLiteral(
+            "The instrument is starting.\nThe keys take effect on the main display.");
         return QStringLiteral(
             "<p><b>The instrument is starting.</b></p>"
             "<p>The keys take effect on the main display.</p>");
+    }
+    spoken = QString::fromLatin1(help->title);
     QString html = QStringLiteral("<p><b>%1</b>").arg(QString::fromLatin1(help->title));
-    if (help->when != KeyHelpCase::Normal)
+    if (help->when != KeyHelpCase::Normal) {
+        spoken += QStringLiteral("\n%1").arg(QString::fromLatin1(KeyHelpCaseName(help->when)));
         html +=
             QStringLiteral("<br><i>%1</i>").arg(QString::fromLatin1(KeyHelpCaseName(help->when)));
+    }
     html += QStringLiteral("</p><table cellspacing=\"0\" cellpadding=\"3\">");
-    html += Row("centre key", keys.value(0), help->enter);
-    html += Row("left key", keys.value(1), help->left);
-    html += Row("right key", keys.value(2), help->right);
-    html += Row("knob clockwise", keys.value(3), help->knobCw);
-    html += Row("knob anticlockwise", keys.value(4), help->knobCcw);
+    html += Row("centre key", keys.value(0), help->enter, spoken);
+    html += Row("left key", keys.value(1), help->left, spoken);
+    html += Row("right key", keys.value(2), help->right, spoken);
+    html += Row("knob clockwise", keys.value(3), help->knobCw, spoken);
+    html += Row("knob anticlockwise", keys.value(4), help->knobCcw, spoken);
     return html + QStringLiteral("</table>");
 }
 }  // namespace
@@ -66,7 +78,10 @@ void KeyHelpWindow::refresh() {
     if (help == shown_ && power == shownPower_) return;
     shown_ = help;
     shownPower_ = power;
-    label_->setText(HelpHtml(help, keys_));
+    QString spoken;
+    label_->setText(HelpHtml(help, keys_, spoken));
+    // Read as plain lines, one a row, not as the table's markup.
+    label_->setAccessibleName(spoken);
     adjustSize();
 }
 

@@ -18,6 +18,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <utility>
 
 #include "app/face.h"
 #include "app/lcd_window.h"
@@ -91,6 +93,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     createStatusBar();
     arrangeTabOrder();
     createInput();
+    // What a screen reader says for the controls that show no text of their own.
+    for (const auto& [widget, name] :
+         std::initializer_list<std::pair<QWidget*, const char*>>{{Image3, "Left key"},
+                                                                 {Image5, "Centre key"},
+                                                                 {Image6, "Right key"},
+                                                                 {Knob, "Knob"},
+                                                                 {TrackBar2, "Altitude channel"},
+                                                                 {TrackBar1, "Airspeed channel"},
+                                                                 {Shape1, "Alarm lamp"},
+                                                                 {Panel1, "LCD panel"},
+                                                                 {Image2, "Instrument face"},
+                                                                 {Memo1, "Communication pane"},
+                                                                 {PaceBox, "Pace"}})
+        widget->setAccessibleName(QString::fromLatin1(name));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

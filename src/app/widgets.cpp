@@ -1,5 +1,6 @@
 #include "app/widgets.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "app/face.h"
+#include "app/lcd_accessible.h"
 #include "core/state.h"
 #include "lcd/lcd.h"
 
@@ -57,7 +59,21 @@ unsigned RowPattern(uint64_t eight, int bit) {
 
 }  // namespace
 
-LcdView::LcdView(QWidget* parent) : QWidget(parent) {}
+LcdView::LcdView(QWidget* parent) : QWidget(parent), reader_(new QTimer(this)) {
+    InstallLcdAccessible();
+    reader_->setSingleShot(true);
+    reader_->setInterval(kReadMs);
+    connect(reader_, &QTimer::timeout, this, &LcdView::readScreen);
+}
+
+void LcdView::readScreen() {
+    QString text = ScreenText();
+    if (text == spoken_) return;
+    spoken_ = std::move(text);
+    ++changesTold_;
+    QAccessibleValueChangeEvent event(this, spoken_);
+    QAccessible::updateAccessibility(&event);
+}
 
 void LcdView::createPicture() {
     if (!picture_.isNull()) return;
@@ -67,6 +83,8 @@ void LcdView::createPicture() {
 
 void LcdView::presentFrame(const uint8_t* frameBuffer) {
     createPicture();
+    // The frames of the next moment join this one's reading.
+    if (!reader_->isActive()) reader_->start();
     constexpr int kFullGroups = kLcdWidth / 8;    // 14 groups of eight columns
     constexpr int kTailColumn = kFullGroups * 8;  // then columns 112 and 113
     static_assert(kLcdWidth - kTailColumn == 2 && kLcdHeight % 8 == 0);

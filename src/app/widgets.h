@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -39,12 +40,25 @@ public:
     void plotLcdPixel(int32_t x, int32_t y, QRgb colour);
     const QImage& picture() const { return picture_; }
 
+    // The screen's text for assistive technology (see lcd_accessible.h), read
+    // at most every kReadMs after a frame, not once a pass.
+    static constexpr int kReadMs = 250;
+    const QString& spokenText() const { return spoken_; }
+    // Reads the screen's text now; when it changed, tells assistive technology
+    // (which Qt passes on only while a screen reader listens).
+    void readScreen();
+    // How many changes of the text were told since the view was made.
+    int changesTold() const { return changesTold_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void createPicture();
     QImage picture_;  // null until the first frame; transparent where never painted
+    QString spoken_;
+    int changesTold_ = 0;
+    QTimer* reader_;
 };
 
 // Panel1: the raised frame the view sits in.

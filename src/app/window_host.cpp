@@ -17,6 +17,7 @@
 #include "app/widgets.h"
 #include "core/sequence.h"
 #include "core/state.h"
+#include "lcd/observer.h"
 
 namespace {
 // Marks of the pane's lines: the instrument's may drop off the top, the
@@ -148,6 +149,10 @@ bool WindowHost::instrumentStep() {
         }
     };
     const ViewAtStepEnd view(*this);
+    // The view reads the screen's text out to assistive technology. A
+    // scenario player switches the recording off when it goes: the next
+    // step switches it on again (a test of a flag while it is on).
+    if (!lcdText.on) SwitchTextObserver(true);
     return InstrumentStep();
 }
 
