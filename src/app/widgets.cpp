@@ -71,8 +71,12 @@ void LcdView::readScreen() {
     if (text == spoken_) return;
     spoken_ = std::move(text);
     ++changesTold_;
-    QAccessibleValueChangeEvent event(this, spoken_);
-    QAccessible::updateAccessibility(&event);
+    QAccessibleValueChangeEvent value(this, spoken_);
+    QAccessible::updateAccessibility(&value);
+    // Static text has no value interface, and some bridges pass a value change
+    // on only for one: the description, the same text, changes too.
+    QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
 }
 
 void LcdView::createPicture() {
