@@ -1,6 +1,7 @@
-# Fails when a committed picture in docs/images is not what the instrument
-# draws today: draws them all into a scratch tree and compares bytes (the PNG
-# and GIF writers are deterministic). `make pictures` draws them again in place.
+# Fails when a committed picture, or the atlas's text page, in docs/images is
+# not what the instrument draws today: draws them all into a scratch tree and
+# compares bytes (the PNG and GIF writers are deterministic). `make pictures`
+# draws them again in place.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(scratch "${WORK}/pictures")
 file(REMOVE_RECURSE "${scratch}")
@@ -17,9 +18,9 @@ file(GLOB lcd_window_shots RELATIVE ${SOURCE} ${SOURCE}/docs/images/lcd-window*.
 set(not_drawn docs/images/window.png docs/images/inspector.png docs/images/recording.gif
     ${lcd_window_shots})
 file(GLOB_RECURSE committed RELATIVE ${SOURCE} ${SOURCE}/docs/images/*.png
-     ${SOURCE}/docs/images/*.gif)
+     ${SOURCE}/docs/images/*.gif ${SOURCE}/docs/images/*.md)
 file(GLOB_RECURSE drawn RELATIVE ${scratch} ${scratch}/docs/images/*.png
-     ${scratch}/docs/images/*.gif)
+     ${scratch}/docs/images/*.gif ${scratch}/docs/images/*.md)
 set(problems "")
 foreach(png ${committed})
   if(png IN_LIST not_drawn)

@@ -1,7 +1,8 @@
 // Draws every screen of the instrument for the documentation: runs an atlas
 // script through the runner (the same handlers as the window) and turns each
 // `dump frame NAME.pbm` into OUTDIR/atlas/NAME.png, then lays them all out,
-// captioned with their names, on the contact sheet OUTDIR/atlas.png.
+// captioned with their names, on the contact sheet OUTDIR/atlas.png; and
+// writes OUTDIR/atlas.md, each picture beside the text the screen showed.
 //   qtr5-atlas SCRIPT OUTDIR
 #include <algorithm>
 #include <filesystem>
@@ -14,12 +15,14 @@
 #include "frames/png.h"
 #include "lcd/lcd.h"
 #include "scenario/script.h"
+#include "screen_text.h"
 
 namespace {
 
 struct Shot {
     std::string name;
     std::vector<uint8_t> dots;
+    std::string text;  // the frame's text lines, in reading order
 };
 
 constexpr int kFileScale = 4;
@@ -48,6 +51,23 @@ RgbImage ContactSheet(const std::vector<Shot>& shots, const std::string& title) 
         DrawText(sheet, x, y + frameH + 2 + kCaptionGap, shots[i].name, 1, kInk, TextFont::Bold);
     }
     return sheet;
+}
+
+// One section a screen: its name, its picture and its text as a block, so
+// that the docs can be searched for what a screen says.
+std::string TextPage(const std::vector<Shot>& shots) {
+    std::string page =
+        "# The text of every screen\n\n"
+        "Drawn by `make pictures` from `docs/atlas/atlas.qtr`, as `atlas.png` is: each\n"
+        "screen's picture and the text it shows, line by line from the top, the texts\n"
+        "on a line from the left.\n";
+    for (const Shot& s : shots) {
+        page +=
+            "\n## " + s.name + "\n\n![" + s.name + "](atlas/" + s.name + ".png)\n\n```\n" + s.text;
+        if (!s.text.empty() && s.text.back() != '\n') page += "\n";
+        page += "```\n";
+    }
+    return page;
 }
 
 }  // namespace
@@ -81,7 +101,7 @@ int main(int argc, char** argv) {
                 std::cerr << "qtr5-atlas: " << name << " is dumped twice\n";
                 badName = true;
             }
-        shots.push_back({name, dots});
+        shots.push_back({name, dots, ScreenTextLines()});
     };
     const int status = RunScripts({script}, options, std::cout, std::cerr);
     if (status != kExitPassed || badName) return status == kExitPassed ? 1 : status;
@@ -102,6 +122,10 @@ int main(int argc, char** argv) {
     const std::string title =
         "QTR-5: EVERY SCREEN AND STATE (" + std::to_string(shots.size()) + ")";
     if (!WritePng(outDir + "/atlas.png", ContactSheet(shots, title), error)) {
+        std::cerr << "qtr5-atlas: " << error << "\n";
+        return 1;
+    }
+    if (!WriteWholeFile(outDir + "/atlas.md", TextPage(shots), true, error)) {
         std::cerr << "qtr5-atlas: " << error << "\n";
         return 1;
     }

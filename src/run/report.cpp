@@ -79,6 +79,9 @@ bool WriteReport(const std::string& dir, const RunReport& report, std::string& e
                         "\"><figcaption>" + shot.label + "</figcaption></figure>\n";
             }
         }
+        if (!f.actualText.empty())
+            page += "<figure><pre>" + Html(f.actualText) +
+                    "</pre><figcaption>actual text</figcaption></figure>\n";
         page += "</div>\n";
     }
     page += "</body></html>\n";

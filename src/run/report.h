@@ -16,6 +16,7 @@ struct RunReport {
 };
 
 // Writes DIR/index.html with the pictures of each failed frame beside it
-// (NN-expected.png, NN-actual.png, NN-diff.png). False with a message when a
+// (NN-expected.png, NN-actual.png, NN-diff.png) and the text the actual frame
+// showed. False with a message when a
 // file cannot be written.
 bool WriteReport(const std::string& dir, const RunReport& report, std::string& error);

@@ -208,7 +208,7 @@ struct Runner {
                   const std::string& expected = {}, const std::string& found = {}) {
         ++expectations;
         if (held) return Outcome::Done;
-        failures.push_back({script->name, line.number, expected, found, message, {}, {}, {}});
+        failures.push_back({script->name, line.number, expected, found, message, {}, {}, {}, {}});
         err << Where(line) << message << '\n';
         return Outcome::Failed;
     }
@@ -751,6 +751,7 @@ void AttachFrames(Runner& r, const std::string& caption, const std::vector<uint8
     f.caption = caption;
     f.expectedFrame = expected;
     f.actualFrame = actual;
+    if (lcdText.on) f.actualText = TextLines();
 }
 
 Outcome ActFrame(Runner& r, const Line& line) {

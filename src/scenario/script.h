@@ -52,6 +52,9 @@ struct PlayFailure {
     // expected one empty when the golden was unreadable), for pictures.
     std::string caption;
     std::vector<uint8_t> expectedFrame, actualFrame;
+    // The actual frame's text lines in reading order, when the screen's text
+    // is recorded; "" otherwise.
+    std::string actualText;
 };
 
 // Plays checked scripts one after another against a host, state carrying

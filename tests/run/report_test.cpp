@@ -1,5 +1,7 @@
 // Reviewing frames: the difference picture, the report page, golden updates
 // without churn and the listing of unused goldens.
+#include "run/report.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -129,8 +131,15 @@ protected:
         Write(dir / name, PbmText(dots));
         return dir / name;
     }
+    // Runs the script with a report that ends in failure and reads its page.
+    std::string FailedReport(const std::string& script) {
+        const RunResult r = Main({"--quiet", "--report", report.c_str(), script.c_str()});
+        EXPECT_EQ(r.status, kExitFailed) << r.err;
+        return Read(report + "/index.html");
+    }
 
     ScratchDir dir;
+    const std::string report = dir / "report";
 };
 
 TEST_F(RunnerReviewTest, ReportListsEachFailureWithItsFramePictures) {
@@ -142,10 +151,7 @@ TEST_F(RunnerReviewTest, ReportListsEachFailureWithItsFramePictures) {
                                       "expect-frame golden/corner.pbm\n"
                                       "expect qnh == 1\n"
                                       "expect-frame golden/missing.pbm\n");
-    const std::string report = dir / "report";
-    const RunResult r = Main({"--quiet", "--report", report.c_str(), script.c_str()});
-    EXPECT_EQ(r.status, kExitFailed) << r.err;
-    const std::string page = Read(report + "/index.html");
+    const std::string page = FailedReport(script);
     EXPECT_NE(page.find("3 expectations failed"), std::string::npos) << page;
     for (const char* line : {":2</code> frame differs from", ":3</code> expected qnh == 1, found 0",
                              ":4</code> no golden frame"})
@@ -158,8 +164,37 @@ TEST_F(RunnerReviewTest, ReportListsEachFailureWithItsFramePictures) {
     EXPECT_EQ(page.find("<script"), std::string::npos);
 }
 
+// Beside a failed frame's pictures, the text the screen showed, as the page's
+// text and not as markup.
+TEST_F(RunnerReviewTest, ReportShowsTheTextOfAFailedFrame) {
+    Golden("blank.pbm", Blank());
+    // The main display after ten seconds, checked against a blank golden.
+    const std::string page =
+        FailedReport(Script("main.qtr", "on\nrun 10s\nexpect-frame blank.pbm\nexpect qnh == 1\n"));
+    const std::size_t text = page.find("1013mB");
+    ASSERT_NE(text, std::string::npos) << page;
+    EXPECT_LT(page.find("01-actual.png"), text) << "after the frame's pictures";
+    EXPECT_LT(text, page.find(":4</code>")) << "with its own failure";
+    EXPECT_EQ(page.find("<pre>", page.find(":4</code>")), std::string::npos)
+        << "no text for a failure without a frame\n"
+        << page;
+
+    RunReport escaped;
+    escaped.status = kExitFailed;
+    PlayFailure f;
+    f.script = "x.qtr";
+    f.line = 1;
+    f.actualFrame = Blank();
+    f.actualText = "A<B & C\n<script>";
+    escaped.failures.push_back(f);
+    std::string error;
+    ASSERT_TRUE(WriteReport(report, escaped, error)) << error;
+    const std::string page2 = Read(report + "/index.html");
+    EXPECT_NE(page2.find("<pre>A&lt;B &amp; C\n&lt;script&gt;</pre>"), std::string::npos) << page2;
+    EXPECT_EQ(page2.find("<script"), std::string::npos);
+}
+
 TEST_F(RunnerReviewTest, ReportOfAPassingRunAndOfAScriptError) {
-    const std::string report = dir / "report";
     const std::string good = Script("good.qtr", "expect qnh == 0\n");
     RunResult r = Main({"--quiet", "--report", report.c_str(), good.c_str()});
     EXPECT_EQ(r.status, kExitPassed) << r.err;
