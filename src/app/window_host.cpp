@@ -49,7 +49,10 @@ WindowHost::WindowHost(const WindowControls& controls, QObject* parent)
     // Whatever the user types or pastes is theirs to keep.
     connect(c_.pane->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) {
-                if (!appending_ && added > 0) markTyped(position, position + added);
+                if (appending_) return;
+                // The user may have typed into or deleted lines of the instrument's.
+                lineCountStale_ = true;
+                if (added > 0) markTyped(position, position + added);
             });
     c_.pane->installEventFilter(this);
     SetHost(this);
@@ -225,10 +228,14 @@ void WindowHost::appendHeldLines() {
 void WindowHost::dropInstrumentLines(int keep) {
     QTextDocument* document = c_.pane->document();
     const QScopedValueRollback ours(appending_, true);
-    // The user may have deleted lines of the instrument's: count them afresh.
-    int count = 0;
-    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
-        count += b.userState() == kInstrumentLine ? 1 : 0;
+    // Counted afresh only after the user edited the pane, not every pass.
+    int count = instrumentLines_;
+    if (lineCountStale_) {
+        count = 0;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            count += b.userState() == kInstrumentLine ? 1 : 0;
+        lineCountStale_ = false;
+    }
     int excess = count - keep;
     QTextCursor cursor(document);
     cursor.beginEditBlock();

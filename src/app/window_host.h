@@ -138,8 +138,9 @@ private:
     // but they are not the user's hand.
     bool driving_ = false;
     uint64_t commLines_ = 0;
-    int instrumentLines_ = 0;  // the instrument's lines the pane shows
-    bool appending_ = false;   // the pane changes by the host's hand, not the user's
+    int instrumentLines_ = 0;      // the instrument's lines the pane shows
+    bool lineCountStale_ = false;  // the user edited the pane since they were counted
+    bool appending_ = false;       // the pane changes by the host's hand, not the user's
     // During an unpaced slice, or while the user types in the pane: the
     // passes' lines, taken into the pane at its end. The pane keeps no more
     // than its last kPaneLines, so no more wait: a ring, oldest at heldFirst_.
