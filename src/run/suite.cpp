@@ -687,7 +687,9 @@ int SuiteMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
         if (running.empty()) continue;
         std::vector<pollfd> fds;
         for (const Child& c : running) fds.push_back({c.fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        // Should poll itself fail, plain reads still get every child's end, one at a time.
+        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+            for (pollfd& p : fds) p.revents = POLLIN;
         for (std::size_t i = fds.size(); i-- > 0;) {
             if (fds[i].revents == 0) continue;
             char buffer[65536];
