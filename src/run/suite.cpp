@@ -8,11 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -33,7 +31,6 @@ struct ScriptResult {
     std::string path;
     int status = kExitError;
     double seconds = 0;
-    int expectations = 0;
     std::string out, err;  // what it printed, each whole
     std::vector<PlayFailure> failures;
     std::string coverage;  // Coverage::Encode, "" without --coverage
@@ -96,7 +93,6 @@ std::string Encode(const ScriptResult& r) {
     std::string s;
     Put(s, std::to_string(r.status));
     Put(s, std::to_string(static_cast<long long>(r.seconds * 1e6)));
-    Put(s, std::to_string(r.expectations));
     Put(s, r.out);
     Put(s, r.err);
     Put(s, r.coverage);
@@ -123,7 +119,6 @@ bool Decode(const std::string& text, ScriptResult& r) {
         us.empty() || us.size() > 15 || us.find_first_not_of("0123456789") != std::string::npos
             ? 0
             : static_cast<double>(std::stoll(us)) / 1e6;
-    r.expectations = in.Int();
     r.out = in.Next();
     r.err = in.Next();
     r.coverage = in.Next();
@@ -246,8 +241,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// The error lines of a script that stopped: what it printed that is neither
-// a failed expectation nor its summary line.
+// The error lines of a script that stopped: what it printed that is not a
+// failed expectation (a stopped script prints no summary line).
 std::vector<std::string> ErrorLines(const ScriptResult& r) {
     std::vector<std::string> errors;
     for (const std::string& line : Lines(r.err)) {
@@ -291,8 +286,6 @@ std::string Annotations(const ScriptResult& r) {
     return s;
 }
 
-std::string Attribute(const std::string& text) { return XmlText(text); }
-
 std::string Seconds(double s) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", s);
@@ -323,15 +316,15 @@ std::string JunitXml(const std::vector<ScriptResult>& results, double seconds,
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"qtr5-run\"" +
                     counts + ">\n  <testsuite name=\"qtr5-run\" id=\"0\" package=\"qtr5-run\"" +
                     counts + " skipped=\"0\" timestamp=\"" + timestamp + "\" hostname=\"" +
-                    Attribute(host) + "\">\n    <properties/>\n";
+                    XmlText(host) + "\">\n    <properties/>\n";
     for (const ScriptResult& r : results) {
         const auto [classname, name] = CaseNames(r.path);
-        x += "    <testcase classname=\"" + Attribute(classname) + "\" name=\"" + Attribute(name) +
+        x += "    <testcase classname=\"" + XmlText(classname) + "\" name=\"" + XmlText(name) +
              "\" time=\"" + Seconds(r.seconds) + "\"";
         std::string body;
         for (const PlayFailure& f : r.failures) {
             const std::string where = f.script + ":" + std::to_string(f.line);
-            body += "      <failure message=\"" + Attribute(where + ": " + f.message) +
+            body += "      <failure message=\"" + XmlText(where + ": " + f.message) +
                     "\" type=\"expectation\">" + XmlText(where + ": " + f.message);
             if (!f.expected.empty() || !f.found.empty())
                 body += XmlText("\nexpected: " + f.expected + "\nfound: " + f.found);
@@ -341,7 +334,7 @@ std::string JunitXml(const std::vector<ScriptResult>& results, double seconds,
             std::string lines;
             for (const std::string& line : ErrorLines(r)) lines += line + "\n";
             const std::vector<std::string> all = ErrorLines(r);
-            body += "      <error message=\"" + Attribute(all.empty() ? "error" : all.back()) +
+            body += "      <error message=\"" + XmlText(all.empty() ? "error" : all.back()) +
                     "\" type=\"script error\">" + XmlText(lines) + "</error>\n";
         }
         x += body.empty() ? "/>\n" : ">\n" + body + "    </testcase>\n";
