@@ -643,6 +643,14 @@ int SuiteMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "qtr5-run: " << error << "\n";
         return kExitError;
     }
+    // A file that can never be written is refused before a long run is spent on it.
+    for (const std::string* file : {&request.junit, &request.coveragePath}) {
+        std::error_code ec;
+        if (!file->empty() && fs::is_directory(*file, ec)) {
+            err << "qtr5-run: cannot write " << *file << ": it is a folder\n";
+            return kExitError;
+        }
+    }
     if (request.jobs == 0)
         request.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::string timestamp = Timestamp();

@@ -161,6 +161,10 @@ TEST(Suite, FoldersAreSearchedInOrderAndBadPathsRefused) {
         {{"test", "--junit=", a}, "qtr5-run: --junit needs a value, not an empty one\n"},
         {{"test", "--quiet=1", a}, "qtr5-run: --quiet takes no value\n"},
         {{"test", "--gif", "x.gif", a}, "qtr5-run: unknown option --gif for test\n"},
+        {{"test", "--junit", s.dir.str(), a},
+         "qtr5-run: cannot write " + s.dir.str() + ": it is a folder\n"},
+        {{"test", "--coverage", empty, a},
+         "qtr5-run: cannot write " + empty + ": it is a folder\n"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> args;
