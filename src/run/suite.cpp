@@ -598,33 +598,49 @@ std::string GithubEscaped(const std::string& text, bool property) {
 std::string GithubMessage(const std::string& text) { return GithubEscaped(text, false); }
 std::string GithubProperty(const std::string& text) { return GithubEscaped(text, true); }
 
-std::string SuiteHelp() {
-    std::string s =
-        "qtr5-run test [OPTIONS] PATH... plays every script from program start on its own, as "
-        "its own test, in parallel processes; a PATH is a script or a folder searched for *.qtr "
-        "(subfolders too, in sorted order). Each script's lines print together, in the order "
-        "given; then N passed, M failed (and K errors). Exit 0 only when all passed, 1 when "
-        "some failed, 2 on an error.\n\n";
-    // A table kept as written, so wrapped here: 80 columns, the help from column 21.
-    constexpr std::size_t kIndent = 21, kWidth = 80;
-    for (const SuiteOption& o : kSuiteOptions) {
-        std::string line =
-            "  " + std::string(o.name) + (o.valueName ? std::string(" ") + o.valueName : "");
-        line.resize(kIndent, ' ');
-        std::istringstream words(o.help);
-        bool first = true;
-        for (std::string word; words >> word; first = false) {
-            if (!first && line.size() + 1 + word.size() > kWidth) {
-                s += line + "\n";
-                line = std::string(kIndent, ' ');
-                first = true;
-            }
-            line += (first ? "" : " ") + word;
+namespace {
+
+constexpr const char* kSuiteIntro =
+    "qtr5-run test [OPTIONS] PATH... plays every script from program start on its own, as its "
+    "own test, in parallel processes; a PATH is a script or a folder searched for *.qtr "
+    "(subfolders too, in sorted order). Each script's lines print together, in the order "
+    "given; then N passed, M failed (and K errors). Exit 0 only when all passed, 1 when some "
+    "failed, 2 on an error.";
+
+// `line` with `text` after it, words wrapped at 80 columns, further lines
+// indented to `indent`.
+std::string Wrapped(std::string line, const std::string& text, std::size_t indent) {
+    constexpr std::size_t kWidth = 80;
+    std::string s;
+    std::istringstream words(text);
+    bool first = true;
+    for (std::string word; words >> word; first = false) {
+        if (!first && line.size() + 1 + word.size() > kWidth) {
+            s += line + "\n";
+            line = std::string(indent, ' ');
+            first = true;
         }
-        s += line + "\n";
+        line += (first ? "" : " ") + word;
+    }
+    return s + line + "\n";
+}
+
+// The options as a table kept as written: the help from column 21.
+std::string OptionTable() {
+    constexpr std::size_t kIndent = 21;
+    std::string s;
+    for (const SuiteOption& o : kSuiteOptions) {
+        std::string head =
+            "  " + std::string(o.name) + (o.valueName ? std::string(" ") + o.valueName : "");
+        head.resize(kIndent, ' ');
+        s += Wrapped(head, o.help, kIndent);
     }
     return s;
 }
+
+}  // namespace
+
+std::string SuiteHelp() { return std::string(kSuiteIntro) + "\n\n" + OptionTable(); }
 
 int SuiteMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     SuiteRequest request;
@@ -635,7 +651,9 @@ int SuiteMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return kExitError;
     }
     if (help) {
-        out << SuiteHelp();
+        out << "usage: qtr5-run test [OPTIONS] PATH...\n"
+            << Wrapped("", kSuiteIntro, 0) << "\n"
+            << OptionTable();
         return kExitPassed;
     }
     std::vector<std::string> scripts;

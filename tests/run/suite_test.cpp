@@ -126,6 +126,16 @@ TEST(Suite, ParallelOutputStaysTogetherInOrder) {
 
 TEST(Suite, FoldersAreSearchedInOrderAndBadPathsRefused) {
     Suite s;
+    // Its help, alone and in the runner's.
+    for (const auto& [args, head] :
+         {std::pair{std::vector<const char*>{"test", "--help", "nothing.qtr"},
+                    "usage: qtr5-run test [OPTIONS] PATH...\n"},
+          std::pair{std::vector<const char*>{"--help"}, "usage: qtr5-run [--quiet]"}}) {
+        const RunResult help = Main(args);
+        EXPECT_EQ(help.status, kExitPassed);
+        EXPECT_EQ(help.out.rfind(head, 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("  --annotate github  print a ::error"), std::string::npos);
+    }
     s.Add("set/b.qtr", "echo b\n");
     s.Add("set/a.qtr", "echo a\n");
     s.Add("set/deeper/c.qtr", "echo c\n");
