@@ -1,12 +1,17 @@
 #include "run/suite.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/run_script.h"
@@ -225,6 +230,39 @@ TEST(Suite, JunitIsValidAndHoldsEveryFailure) {
     Write(s.dir / "broken.xml", broken);
     said.clear();
     EXPECT_NE(CheckJunit(s.dir / "broken.xml", said), 0) << said;
+}
+
+// The processes this one started, as Linux lists them.
+std::vector<pid_t> OwnChildren() {
+    std::vector<pid_t> pids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t pid; in >> pid;) pids.push_back(pid);
+    }
+    return pids;
+}
+
+// A script's process that dies says so, as that script's error; the suite
+// goes on to its end.
+TEST(Suite, AScriptWhoseProcessDiesIsAnError) {
+    Suite s;
+    const std::string pass = s.Add("pass.qtr", "expect power == off\n");
+    // Its process waits on the FIFO for a script that never comes.
+    const std::string fifo = s.dir / "waits.qtr";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RunResult r{};
+    std::thread suite([&] { r = Main({"test", "-j", "1", fifo.c_str(), pass.c_str()}); });
+    std::vector<pid_t> children;
+    for (int i = 0; i < 500 && children.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        children = OwnChildren();
+    }
+    ASSERT_EQ(children.size(), 1u);
+    kill(children[0], SIGKILL);
+    suite.join();
+    EXPECT_EQ(r.status, kExitError);
+    EXPECT_EQ(r.err, fifo + ": the run stopped: killed by signal Killed\n" + pass +
+                         ": 1 expectations held\n1 passed, 0 failed, 1 error\n");
 }
 
 TEST(Suite, GithubAnnotations) {
