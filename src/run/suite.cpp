@@ -530,27 +530,38 @@ bool WriteSuitePage(const SuiteRequest& request, const std::vector<ScriptResult>
 
 }  // namespace
 
+namespace {
+
+// The length of the UTF-8 sequence at `at` when it is a character XML may
+// hold (not overlong, no surrogate, not U+FFFE or U+FFFF, at most U+10FFFF);
+// 0 otherwise, and for a single byte.
+std::size_t XmlCharacter(const std::string& text, std::size_t at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const std::size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    uint32_t code = c & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = code << 6 | (next & 0x3F);
+    }
+    const uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool fits = code >= lowest[n] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) &&
+                      code != 0xFFFE && code != 0xFFFF;
+    return fits ? n : 0;
+}
+
+}  // namespace
+
 std::string XmlText(const std::string& text) {
     std::string s;
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        // The length of a well-formed UTF-8 sequence starting here, 0 if none.
-        std::size_t n = c < 0x80         ? 1
-                        : (c >> 5) == 6  ? 2
-                        : (c >> 4) == 14 ? 3
-                        : (c >> 3) == 30 ? 4
-                                         : 0;
-        if (n > 1 && i + n <= text.size()) {
-            for (std::size_t k = 1; k < n; ++k)
-                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) n = 0;
-        } else if (n > 1) {
-            n = 0;
-        }
-        if (n > 1) {
+        if (const std::size_t n = XmlCharacter(text, i); n > 0) {
             s.append(text, i, n);
             i += n;
             continue;
         }
+        const unsigned char c = static_cast<unsigned char>(text[i++]);
         char hex[8];
         switch (c) {
         case '&': s += "&amp;"; break;
@@ -561,14 +572,13 @@ std::string XmlText(const std::string& text) {
         case '\n': s += "&#10;"; break;
         case '\t': s += "&#9;"; break;
         default:
-            if (c < 0x20 || c == 0x7F || n == 0) {
+            if (c < 0x20 || c >= 0x7F) {
                 std::snprintf(hex, sizeof hex, "\\x%02X", c);
                 s += hex;
             } else {
                 s += static_cast<char>(c);
             }
         }
-        ++i;
     }
     return s;
 }

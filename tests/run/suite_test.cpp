@@ -265,6 +265,24 @@ TEST(Suite, AScriptWhoseProcessDiesIsAnError) {
                          ": 1 expectations held\n1 passed, 0 failed, 1 error\n");
 }
 
+// Whatever bytes a message quotes, the XML holds only characters XML allows.
+TEST(Suite, XmlTextHoldsOnlyWhatXmlAllows) {
+    const struct {
+        std::string text, xml;
+    } cases[] = {
+        {"a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c&apos;"},
+        {"tab\tline\nend\r", "tab&#9;line&#10;end\\x0D"},
+        {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7F"},
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x9b\xa9", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x9b\xa9"},
+        {"\xc3", "\\xC3"},                             // cut short
+        {"\xc0\xaf", "\\xC0\\xAF"},                    // overlong
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},           // a surrogate
+        {"\xef\xbf\xbe", "\\xEF\\xBF\\xBE"},           // U+FFFE
+        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+    };
+    for (const auto& c : cases) EXPECT_EQ(XmlText(c.text), c.xml) << c.text;
+}
+
 TEST(Suite, GithubAnnotations) {
     const struct {
         std::string text, message, property;
