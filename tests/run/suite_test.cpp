@@ -351,7 +351,7 @@ TEST(Suite, CoverageOfAKnownSuite) {
     const nlohmann::json c = nlohmann::json::parse(Read(json));
     EXPECT_EQ(c["runs"], 2);
     std::map<std::string, std::set<std::string>> reached;
-    std::map<std::string, int> unreached;
+    std::map<std::string, std::vector<std::string>> unreached;
     for (const auto& g : c["groups"]) {
         for (const auto& item : g["items"]) {
             const std::string where = item["where"];
@@ -360,7 +360,7 @@ TEST(Suite, CoverageOfAKnownSuite) {
                                            item["what"].get<std::string>() + " x" +
                                            std::to_string(item["runs"].get<int>()));
         }
-        unreached[g["group"]] = static_cast<int>(g["unreached"].size());
+        unreached[g["group"]] = g["unreached"].get<std::vector<std::string>>();
         EXPECT_EQ(g["reached"].get<int>() + g["unreached"].size(), g["total"].get<size_t>());
     }
     using Set = std::set<std::string>;
@@ -381,10 +381,12 @@ TEST(Suite, CoverageOfAKnownSuite) {
     EXPECT_EQ(reached["units"],
               (Set{"altitude: ft x2", "altitude: m x1", "QNH: mB x2", "airspeed: mph x2",
                    "airspeed: km/h x1", "airspeed shown: IAS x2"}));
-    EXPECT_EQ(unreached["power"], 0);
-    EXPECT_EQ(unreached["alarms"], 2);
-    EXPECT_EQ(unreached["units"], 3);  // "Hg, knots, TAS
-    EXPECT_EQ(unreached["screens"], 14);
+    using List = std::vector<std::string>;
+    EXPECT_EQ(unreached["power"], List{});
+    EXPECT_EQ(unreached["alarms"], (List{"low raised", "low acknowledged"}));
+    EXPECT_EQ(unreached["units"], (List{"QNH: \"Hg", "airspeed: knots", "airspeed shown: TAS"}));
+    EXPECT_EQ(unreached["screens"].size(), 14u);
+    EXPECT_EQ(unreached["screens"].front(), "ScreenFlightStartStop");
 
     // Without --coverage nothing is written.
     std::filesystem::remove(json);
