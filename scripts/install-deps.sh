@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1
 # The icon's drawing tool, and checking the installed files, the manual pages
 # and the .deb.
 packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file man-db lintian)
+# xmllint checks the JUnit XML of qtr5-run test against its schema.
+packages+=(libxml2-utils)
 # The host layer builds for a browser (scripts/check-wasm.sh).
 packages+=(emscripten)
 [ "${1:-}" = "--window" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core)

@@ -15,6 +15,7 @@
 #include "frames/files.h"
 #include "frames/gif.h"
 #include "run/report.h"
+#include "run/suite.h"
 #include "scenario/script.h"
 #include "usage/program_help.h"
 
@@ -237,6 +238,10 @@ const OptionRow kOptions[] = {
      [](Request& r, const std::string& v, std::string& e) {
          return Named("--unused-goldens", "DIR", v, r.unusedDir, e);
      }},
+    {"session", nullptr,
+     "the scripts as one continued session, state, time and counts carrying over (also "
+     "without it; see qtr5-run test for scripts on their own)",
+     [](Request&, const std::string&, std::string&) { return true; }},
     {"help", nullptr, "print the options and exit",
      [](Request& r, const std::string&, std::string&) { return r.help = true; }},
     {"version", nullptr, "the program's name and version",
@@ -248,17 +253,23 @@ ProgramHelp Program() {
     ProgramHelp p;
     p.name = "qtr5-run";
     p.summary = "run the QTR-5 instrument from scenario scripts, without a window";
-    p.synopsis = {"[--quiet] [--update-goldens] [--report DIR] SCRIPT...",
-                  "--unused-goldens DIR SCRIPT...",
-                  "--gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT..."};
+    p.synopsis = {
+        "[--quiet] [--update-goldens] [--report DIR] SCRIPT...",
+        "--unused-goldens DIR SCRIPT...",
+        "--gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT...",
+        "test [OPTIONS] PATH...",
+    };
     p.description =
         "Runs the instrument without a window, driven by scenario scripts (- reads standard "
         "input). Several scripts run one after another in one program: state, time and counts "
-        "carry over. Every script is checked before anything runs.";
+        "carry over, as if they were one script (--session says so explicitly); callers that "
+        "split a story into scripts rely on that. Every script is checked before anything "
+        "runs. qtr5-run test runs each script on its own instead.";
     for (const OptionRow& row : kOptions)
         p.options.push_back(
             {std::string("--") + row.name, row.valueName ? row.valueName : "", row.help});
     p.sections = {
+        {"Suites", SuiteHelp()},
         {"Commands", std::string("One a line; a # that begins a word starts a comment.\n\n")
                          .append(CommandSummary())},
         {"Names for set, expect and dump state",
@@ -291,6 +302,9 @@ ProgramHelp Program() {
 
 int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                std::ostream& err) {
+    // A suite has its own command line.
+    if (argc > 1 && std::string(argv[1]) == "test")
+        return SuiteMain(std::vector<std::string>(argv + 2, argv + argc), out, err);
     DiskFiles files;
     Request request;
     request.options.files = &files;

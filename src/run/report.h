@@ -8,6 +8,8 @@
 
 #include "scenario/script.h"
 
+struct Coverage;
+
 struct RunReport {
     std::vector<std::string> scripts;
     int status = 0;  // the run's exit status
@@ -20,3 +22,9 @@ struct RunReport {
 // showed. False with a message when a
 // file cannot be written.
 bool WriteReport(const std::string& dir, const RunReport& report, std::string& error);
+
+// The page of a suite: a line per script, then a section per script as
+// WriteReport shows a run, and with `coverage` what the suite reached and
+// never reached. Pictures are numbered across the page.
+bool WriteSuiteReport(const std::string& dir, const std::vector<RunReport>& scripts,
+                      const Coverage* coverage, std::string& error);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "lcd/lcd.h"
 #include "lcd/observer.h"
 #include "scenario/clock.h"
+#include "scenario/coverage.h"
 #include "scenario/files.h"
 #include "scenario/fly_commands.h"
 #include "scenario/model_host.h"
@@ -1267,7 +1269,10 @@ int ScenarioPlayer::LineNumber() const {
 int RunScripts(const std::vector<ScriptSource>& scripts, const RunOptions& options,
                std::ostream& out, std::ostream& err, std::vector<PlayFailure>* failures) {
     ModelHost host;
-    ScenarioPlayer player(host, options, out, err);
+    std::optional<CoveringHost> covering;
+    ScenarioHost& driven = options.coverage ? covering.emplace(host, *options.coverage)
+                                            : static_cast<ScenarioHost&>(host);
+    ScenarioPlayer player(driven, options, out, err);
     if (player.Load(scripts)) {
         // A run starts from program start; a rejected script leaves all as it was.
         ResetProgram();

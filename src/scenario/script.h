@@ -15,6 +15,8 @@
 #include "scenario/files.h"
 #include "scenario/scenario_host.h"
 
+struct Coverage;
+
 struct RunOptions {
     bool quiet = false;          // no progress or summary lines
     bool updateGoldens = false;  // expect-frame writes a changed or missing golden and passes
@@ -28,6 +30,8 @@ struct RunOptions {
     // simulated clock, and the clock once the run ends.
     std::function<void(const uint8_t* frame, int64_t nowUs)> frameShown;
     std::function<void(int64_t nowUs)> ended;
+    // When set, RunScripts marks there what each event reaches.
+    Coverage* coverage = nullptr;
 };
 
 struct ScriptSource {
