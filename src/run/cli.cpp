@@ -15,6 +15,7 @@
 #include "frames/files.h"
 #include "frames/gif.h"
 #include "run/report.h"
+#include "run/serve.h"
 #include "scenario/script.h"
 #include "usage/program_help.h"
 
@@ -177,6 +178,8 @@ struct Request {
     bool help = false;
     bool version = false;
     bool man = false;
+    bool serve = false;
+    int given = 0;  // options, for --serve, which goes alone
 };
 
 struct OptionRow {
@@ -237,6 +240,10 @@ const OptionRow kOptions[] = {
      [](Request& r, const std::string& v, std::string& e) {
          return Named("--unused-goldens", "DIR", v, r.unusedDir, e);
      }},
+    {"serve", nullptr,
+     "runs no SCRIPT: serves the control protocol on standard input and output, one JSON "
+     "request a line (docs/protocol.md)",
+     [](Request& r, const std::string&, std::string&) { return r.serve = true; }},
     {"help", nullptr, "print the options and exit",
      [](Request& r, const std::string&, std::string&) { return r.help = true; }},
     {"version", nullptr, "the program's name and version",
@@ -250,7 +257,7 @@ ProgramHelp Program() {
     p.summary = "run the QTR-5 instrument from scenario scripts, without a window";
     p.synopsis = {"[--quiet] [--update-goldens] [--report DIR] SCRIPT...",
                   "--unused-goldens DIR SCRIPT...",
-                  "--gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT..."};
+                  "--gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT...", "--serve"};
     p.description =
         "Runs the instrument without a window, driven by scenario scripts (- reads standard "
         "input). Several scripts run one after another in one program: state, time and counts "
@@ -338,6 +345,7 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
                 << UsageText(Program());
             return kExitError;
         }
+        ++request.given;
         if (std::string error; !row->apply(request, value, error)) {
             err << "qtr5-run: " << error << "\n";
             return kExitError;
@@ -356,6 +364,13 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
     if (request.version) {
         out << "qtr5-run " QTR5_VERSION "\n";
         return kExitPassed;
+    }
+    if (request.serve) {
+        if (request.given > 1 || !args.empty()) {
+            err << "qtr5-run: --serve goes alone: the client's requests say what to run\n";
+            return kExitError;
+        }
+        return Serve(in, out, files);
     }
     if (args.empty()) {
         err << UsageText(Program()) << "qtr5-run --help tells more.\n";
