@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -97,6 +98,12 @@ bool ControlServer::listen(const QString& path, QString& error) {
         error = QStringLiteral("cannot serve on %1: %2").arg(path, Why());
         return false;
     }
+    // Qt would say only "name error".
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        error = QStringLiteral("cannot serve on %1: no folder %2").arg(path, folder);
+        return false;
+    }
     if (!server_->listen(path)) {
         error = QStringLiteral("cannot serve on %1: %2").arg(path, server_->errorString());
         return false;
@@ -117,6 +124,9 @@ bool ControlServer::listen(const QString& path, QString& error) {
 
 void ControlServer::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // A client that has just gone (another window's look whether the
+        // path is in use) may not have been heard going yet.
+        if (socket_) socket_->waitForDisconnected(0);
         const bool playing = player_ && (player_->state() == ScenarioPlayerUi::State::Playing ||
                                          player_->state() == ScenarioPlayerUi::State::Paused);
         if (socket_ || playing) {
