@@ -140,24 +140,22 @@ class Simulator:
             self._socket.close()
             self._socket = None
         if self._process is not None:
-            self._process.stdin.close()
-            try:
-                self._process.wait(self.timeout)
-            except subprocess.TimeoutExpired:
-                self._process.kill()
-                self._process.wait()
+            self._process.stdin.close()  # the runner ends at the end of its input
+            self._wait(self._process)
             self._process.stdout.close()
-            self._process.stderr.close()
             self._process = None
         if self._owned is not None:
             self._owned.terminate()
-            try:
-                self._owned.wait(self.timeout)
-            except subprocess.TimeoutExpired:
-                self._owned.kill()
-                self._owned.wait()
-            self._owned.stderr.close()
+            self._wait(self._owned)
             self._owned = None
+
+    def _wait(self, process):
+        try:
+            process.wait(self.timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        process.stderr.close()
 
     def request(self, cmd, **fields):
         """Sends one request and returns its reply as a dict; events that

@@ -13,11 +13,17 @@ BUILD = os.path.join(os.path.dirname(os.path.dirname(HERE)), "build", "dev", "sr
 import qtr5  # noqa: E402
 
 
+def program(variable, *path):
+    """$variable, else the dev build's program; None when not executable."""
+    found = os.environ.get(variable) or os.path.join(BUILD, *path)
+    return found if os.access(found, os.X_OK) else None
+
+
 @pytest.fixture
 def runner():
-    path = os.environ.get("QTR5_RUNNER") or os.path.join(BUILD, "run", "qtr5-run")
-    if not os.access(path, os.X_OK):
-        pytest.fail("no runner at %s: build it, or set QTR5_RUNNER" % path)
+    path = program("QTR5_RUNNER", "run", "qtr5-run")
+    if path is None:
+        pytest.fail("no runner: build it, or set QTR5_RUNNER")
     return path
 
 
@@ -29,9 +35,9 @@ def sim(runner):
 
 @pytest.fixture
 def window_program():
-    path = os.environ.get("QTR5_WINDOW") or os.path.join(BUILD, "app", "qtr5")
-    if not os.access(path, os.X_OK):
-        pytest.skip("no window program at %s (a build without the window)" % path)
+    path = program("QTR5_WINDOW", "app", "qtr5")
+    if path is None:
+        pytest.skip("no window program (a build without the window)")
     return path
 
 

@@ -244,17 +244,38 @@ struct ControlSession::Impl {
         Reply(playingId, reply);
     }
 
+    // A reply whose last field is a long text of plain characters (a frame):
+    // written out directly, as the general writer takes a while over 15 KB.
+    void TextReply(const json& id, const char* format, const std::string& text) {
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            return c == '\n' || (c >= ' ' && c <= '~' && c != '"' && c != '\\');
+        });
+        if (!plain) {
+            Ok(id, {{"format", format}, {"frame", text}});
+            return;
+        }
+        std::string line =
+            "{\"id\":" + LineOf(id) + ",\"ok\":true,\"format\":\"" + format + "\",\"frame\":\"";
+        line.reserve(line.size() + text.size() + text.size() / 64 + 4);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            line.append(text, at, end - at);
+            if (end < text.size()) line += "\\n";
+            at = end + 1;
+        }
+        line += "\"}";
+        send(line);
+    }
+
     void Frame(const json& id, const json& request) {
         const auto given = request.find("format");
         const std::string format = given == request.end() ? "pbm"
                                    : given->is_string()   ? given->get<std::string>()
                                                           : "";
         if (format == "pbm")
-            Ok(id,
-               {{"format", "pbm"}, {"frame", files.EncodeFrame(FrameFormat::Pbm, FrameDots())}});
+            TextReply(id, "pbm", files.EncodeFrame(FrameFormat::Pbm, FrameDots()));
         else if (format == "png")
-            Ok(id, {{"format", "png"},
-                    {"frame", Base64(files.EncodeFrame(FrameFormat::Png, FrameDots()))}});
+            TextReply(id, "png", Base64(files.EncodeFrame(FrameFormat::Png, FrameDots())));
         else
             Error(id, "\"format\" is \"pbm\" or \"png\", not " + Excerpt(LineOf(*given)));
     }
