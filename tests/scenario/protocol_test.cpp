@@ -259,6 +259,27 @@ TEST_F(Session, RequestsWaitForTheOneThatTakesTime) {
     EXPECT_EQ(sent[1]["frame"], PbmText(FrameDots()));
 }
 
+// Frames are written out directly when they are plain text; a host whose
+// pictures are not still gets one valid line holding them exactly.
+TEST(SessionFrame, AnyBytesStayOneValidLine) {
+    struct OddFiles : DiskFiles {
+        std::string EncodeFrame(FrameFormat, const std::vector<uint8_t>&) override {
+            return "P1 \"odd\" \\ \n\x01 tab\t";
+        }
+    } files;
+    ModelHost host;
+    std::vector<std::string> sent;
+    ControlSession session(host, files, SimClock{},
+                           [&sent](const std::string& line) { sent.push_back(line); });
+    session.Take(R"({"id":1,"cmd":"frame"})");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].find('\n'), std::string::npos);
+    const json reply = json::parse(sent[0]);
+    EXPECT_EQ(reply["frame"], "P1 \"odd\" \\ \n\x01 tab\t");
+    EXPECT_EQ(reply["format"], "pbm");
+    EXPECT_EQ(reply["ok"], true);
+}
+
 TEST(Base64, EncodesAsTheStandardSays) {
     using namespace std::string_literals;
     const struct {
