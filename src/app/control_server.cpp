@@ -173,7 +173,6 @@ void ControlServer::read() {
         if (line.endsWith('\r')) line.chop(1);
         if (line.trimmed().isEmpty()) continue;
         session_->Take(line.toStdString());
-        if (!session_) return;  // the client went while it was answered
     }
     if (session_->Busy() && !timer_->isActive()) {
         sincePlay_.start();
@@ -191,17 +190,18 @@ void ControlServer::play() {
     const int64_t untilUs = speed == 0 ? kForever : session_->Clock().nowUs + elapsedUs * speed;
     QElapsedTimer wall;
     wall.start();
-    while (session_ && session_->Advance(untilUs, Play::kChunk) &&
-           session_->Clock().nowUs < untilUs && wall.elapsed() < Play::kSliceMs) {
+    while (session_->Advance(untilUs, Play::kChunk) && session_->Clock().nowUs < untilUs &&
+           wall.elapsed() < Play::kSliceMs) {
     }
-    if (!session_ || !session_->Busy()) timer_->stop();
+    if (!session_->Busy()) timer_->stop();
 }
 
+// Into the socket's buffer, which the event loop empties: a client that went
+// is then heard going there, never inside the session's own call that sent.
 void ControlServer::send(const std::string& line) {
     if (!socket_) return;
     socket_->write(line.data(), static_cast<qint64>(line.size()));
     socket_->write("\n", 1);
-    socket_->flush();
 }
 
 // The window is the user's again, its timers going on from the client's time.

@@ -229,8 +229,9 @@ struct ControlSession::Impl {
         std::vector<std::string> notes = err.str().empty() ? std::vector<std::string>{} : Said();
         json reply;
         if (player.Status() == kExitError) {
-            reply = {{"ok", false}, {"error", notes.back()}};
-            notes.pop_back();
+            reply = {{"ok", false},
+                     {"error", notes.empty() ? "stopped by an error" : notes.back()}};
+            if (!notes.empty()) notes.pop_back();
         } else if (player.Failures().size() > failuresBefore) {
             const std::string& failure = player.Failures().back().message;
             reply = {{"ok", false}, {"failure", failure}};

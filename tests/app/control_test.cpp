@@ -169,6 +169,32 @@ private slots:
         // The window's own steps go on.
         QVERIFY(QTest::qWaitFor([passes] { return seq.passes > passes; }, 5000));
     }
+
+    // A client that goes in the middle of a long request, events streaming:
+    // the window takes its time back from where the request stood.
+    void aClientMayGoMidRequest() {
+        QString error;
+        QVERIFY2(server().listen(path("d.sock"), error), qPrintable(error));
+        features.player->setSpeed(1);
+        {
+            Client client(path("d.sock"));
+            QVERIFY(client.connected());
+            QVERIFY(client.ask({{"id", 1}, {"cmd", "subscribe"}, {"events", {"frame"}}})["ok"] ==
+                    true);
+            client.socket().write("{\"id\":2,\"cmd\":\"on\"}\n{\"id\":3,\"cmd\":\"run 60s\"}\n");
+            client.socket().flush();
+            QVERIFY(client.line()["id"] == 2);
+            QVERIFY(client.line()["event"] == "frame");
+        }
+        QVERIFY(QTest::qWaitFor([this] { return !server().connected(); }, 5000));
+        QVERIFY(!scheduler().held());
+        QVERIFY(seq.power != Power::Off);
+        QVERIFY(scheduler().clock().nowUs < 60000000);
+        // The next client is welcome.
+        Client next(path("d.sock"));
+        QVERIFY(next.connected());
+        QVERIFY(next.ask({{"id", 1}, {"cmd", "expect power != off"}})["ok"] == true);
+    }
 };
 
 }  // namespace
