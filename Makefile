@@ -74,6 +74,7 @@ bench: deps
 	cmake --build --preset dev --target qtr5-window-bench && ./build/dev/bench/qtr5-window-bench
 	cmake --build --preset dev --target qtr5-gif-bench && ./build/dev/bench/qtr5-gif-bench
 	cmake --build --preset dev --target qtr5-suite-bench && ./build/dev/bench/qtr5-suite-bench
+	cmake --build --preset dev --target qtr5-serve-bench && ./build/dev/bench/qtr5-serve-bench
 	cmake --preset release
 	cmake --build --preset release --target qtr5 qtr5-run
 	BUILD=build/release scripts/measure-window.sh --unpaced

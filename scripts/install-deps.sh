@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libgif-dev qt6-base-dev
           clang-14 libclang-rt-14-dev nlohmann-json3-dev clang-format-14)
+# The Python client's tests (python/tests), run by Debian's own python3.
+packages+=(python3-pytest)
 # The icon's drawing tool, and checking the installed files, the manual pages
 # and the .deb.
 packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file man-db lintian)

@@ -1,5 +1,6 @@
 #include "app/features.h"
 
+#include "app/control_server.h"
 #include "app/demo_mode.h"
 #include "app/fly_dialog.h"
 #include "app/fly_readout.h"
@@ -19,5 +20,6 @@ WindowFeatures CreateFeatures(WindowShell& shell, WindowHost& host, StepSchedule
     f.fly = new FlyDialog(shell, host, scheduler);
     f.demo = new DemoMode(shell, host, f.player);
     f.inspector = new Inspector(shell, host, scheduler, f.player);
+    f.control = new ControlServer(shell, host, scheduler, f.player);
     return f;
 }

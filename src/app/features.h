@@ -2,6 +2,7 @@
 // both call CreateFeatures, so a test runs the window as the program does.
 #pragma once
 
+class ControlServer;
 class DemoMode;
 class FlyDialog;
 class Inspector;
@@ -23,6 +24,7 @@ struct WindowFeatures {
     FlyDialog* fly = nullptr;
     DemoMode* demo = nullptr;
     Inspector* inspector = nullptr;
+    ControlServer* control = nullptr;  // serves only once asked to listen
 };
 
 // Each feature gets the shell, the host and the scheduler it needs and lives

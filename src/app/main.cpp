@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "app/application.h"
+#include "app/control_server.h"
 #include "app/demo_mode.h"
 #include "app/features.h"
 #include "app/options.h"
@@ -52,6 +53,14 @@ int Run(Qtr5Application& app, const WindowOptions& options) {
     // A pace given on the command line is for this run; one chosen in the window is kept.
     QObject::connect(&form, &TForm1::paceChosen, &form,
                      [&settings](int pace) { SavePace(settings, pace); });
+    if (!options.control.isEmpty()) {
+        QString error;
+        if (!features.control->listen(options.control, error)) {
+            std::fprintf(stderr, "qtr5: %s\n", qPrintable(error));
+            return 2;
+        }
+        std::fprintf(stderr, "qtr5: control socket %s\n", qPrintable(options.control));
+    }
     form.show();
     if (options.powerOn) form.powerOn();
     // After ON: the power-on reset zeroes the airspeed channel.

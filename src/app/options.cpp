@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/control_server.h"
 #include "app/pace.h"
 #include "fly/inverse.h"
 #include "usage/program_help.h"
@@ -57,6 +58,9 @@ struct OptionRow {
     const char* valueName;  // nullptr: a switch without a value
     const char* help;
     std::function<bool(WindowOptions&, const QString& value, QString& error)> apply;
+    // The value may be left out (then "" is applied); it is the next
+    // argument only when that is no option and no scenario.
+    bool valueOptional = false;
 };
 
 // One row an option: later options slot in here.
@@ -128,6 +132,16 @@ const std::vector<OptionRow>& Rows() {
          }},
         {"fullscreen", nullptr, "with --demo: show it on the LCD window in full screen",
          [](WindowOptions& o, const QString&, QString&) { return o.fullScreen = true; }},
+        {"control", "[SOCKET]",
+         "serve the control protocol on the local socket SOCKET, mode 0600 (default "
+         "$XDG_RUNTIME_DIR/qtr5.sock)",
+         [](WindowOptions& o, const QString& v, QString& e) {
+             o.control = v.isEmpty() ? ControlServer::defaultPath(e) : v;
+             if (!o.control.isEmpty()) return true;
+             e = QStringLiteral("--control: ") + e;
+             return false;
+         },
+         true},
     };
     return rows;
 }
@@ -210,6 +224,13 @@ ParsedCommandLine ParseWindowOptions(const QStringList& args) {
             if (eq >= 0) return Refuse(QStringLiteral("--%1 takes no value").arg(name));
         } else if (eq >= 0) {
             value = a.mid(eq + 1);
+            if (value.isEmpty() && row->valueOptional)
+                return Refuse(QStringLiteral("--%1= needs a value; leave out the = for the default")
+                                  .arg(name));
+        } else if (row->valueOptional) {
+            if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')) &&
+                !args[i + 1].endsWith(QLatin1String(".qtr")))
+                value = args[++i];
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {

@@ -22,6 +22,7 @@ struct WindowOptions {
     QString demo;             // a scenario to play over and over, "" for none
     bool fullScreen = false;  // the demo on the LCD window in full screen
     QString platform;         // -platform NAME, handed on to Qt
+    QString control;          // the socket to serve the control protocol on, "" for none
 };
 
 // What the command line asks for: run the window with `options`, or end at

@@ -35,9 +35,6 @@
 #include "core/sequence.h"
 
 namespace {
-constexpr int kFrameMs = 10;     // how often real time is turned into play
-constexpr qint64 kSliceMs = 15;  // the longest the window is kept busy at once
-constexpr int64_t kChunk = 500;  // events between looks at the clock
 constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 constexpr int kRecordedNoteMs = 5000;
 

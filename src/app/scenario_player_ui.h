@@ -43,6 +43,12 @@ public:
     enum class State { Idle, Playing, Paused, Finished, Stopped };
     // Speeds offered: times real time, and 0 for as fast as possible.
     static constexpr int kSpeeds[] = {1, 2, 4, 8, 16, 0};
+    // How play keeps up with real time, for whatever else plays at this speed:
+    // real time turned into play every kFrameMs, the window kept busy at most
+    // kSliceMs at once, the clock looked at every kChunk events.
+    static constexpr int kFrameMs = 10;
+    static constexpr qint64 kSliceMs = 15;
+    static constexpr int64_t kChunk = 500;
 
     // Records sessions with `recorder`; plays through the window's host, which
     // it gives back at the user's hand.

@@ -7,12 +7,16 @@
 
 std::string PbmText(const std::vector<uint8_t>& dots) {
     std::string s = "P1\n" + std::to_string(kLcdWidth) + " " + std::to_string(kLcdHeight) + "\n";
+    // A row at a time into room made once: a client of the control protocol
+    // asks for a frame after every key.
+    s.reserve(s.size() + static_cast<std::size_t>(kLcdHeight) * kLcdWidth * 2);
+    std::string row(static_cast<std::size_t>(kLcdWidth) * 2, ' ');
+    row.back() = '\n';
     for (int y = 0; y < kLcdHeight; ++y) {
-        for (int x = 0; x < kLcdWidth; ++x) {
-            if (x > 0) s += ' ';
-            s += dots[static_cast<std::size_t>(y * kLcdWidth + x)] ? '1' : '0';
-        }
-        s += '\n';
+        for (int x = 0; x < kLcdWidth; ++x)
+            row[static_cast<std::size_t>(x) * 2] =
+                dots[static_cast<std::size_t>(y * kLcdWidth + x)] ? '1' : '0';
+        s += row;
     }
     return s;
 }

@@ -15,6 +15,7 @@
 #include "frames/files.h"
 #include "frames/gif.h"
 #include "run/report.h"
+#include "run/serve.h"
 #include "run/suite.h"
 #include "scenario/script.h"
 #include "usage/program_help.h"
@@ -178,6 +179,8 @@ struct Request {
     bool help = false;
     bool version = false;
     bool man = false;
+    bool serve = false;
+    int given = 0;  // options, for --serve, which goes alone
 };
 
 struct OptionRow {
@@ -242,6 +245,10 @@ const OptionRow kOptions[] = {
      "the scripts as one continued session, state, time and counts carrying over (also "
      "without it; see qtr5-run test for scripts on their own)",
      [](Request&, const std::string&, std::string&) { return true; }},
+    {"serve", nullptr,
+     "runs no SCRIPT: serves the control protocol on standard input and output, one JSON "
+     "request a line (docs/protocol.md)",
+     [](Request& r, const std::string&, std::string&) { return r.serve = true; }},
     {"help", nullptr, "print the options and exit",
      [](Request& r, const std::string&, std::string&) { return r.help = true; }},
     {"version", nullptr, "the program's name and version",
@@ -258,6 +265,7 @@ ProgramHelp Program() {
         "--unused-goldens DIR SCRIPT...",
         "--gif FILE.gif [--gif-scale N] [--gif-speed N] SCRIPT...",
         "test [OPTIONS] PATH...",
+        "--serve",
     };
     p.description =
         "Runs the instrument without a window, driven by scenario scripts (- reads standard "
@@ -352,6 +360,7 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
                 << UsageText(Program());
             return kExitError;
         }
+        ++request.given;
         if (std::string error; !row->apply(request, value, error)) {
             err << "qtr5-run: " << error << "\n";
             return kExitError;
@@ -370,6 +379,13 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
     if (request.version) {
         out << "qtr5-run " QTR5_VERSION "\n";
         return kExitPassed;
+    }
+    if (request.serve) {
+        if (request.given > 1 || !args.empty()) {
+            err << "qtr5-run: --serve goes alone: the client's requests say what to run\n";
+            return kExitError;
+        }
+        return Serve(in, out, files);
     }
     if (args.empty()) {
         err << UsageText(Program()) << "qtr5-run --help tells more.\n";

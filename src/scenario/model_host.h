@@ -45,7 +45,12 @@ public:
     void AppendCommLine(const char* line) override;
     bool CalibrateTicked() override { return calibrate; }
     bool KeyFastTicked() override { return keyFast; }
-    void SetLamp(bool bright) override { lampBright = bright; }
+    // `lampSet`, when set, hears of each time the instrument sets the lamp.
+    void SetLamp(bool bright) override {
+        lampBright = bright;
+        if (lampSet) lampSet(bright);
+    }
+    std::function<void(bool bright)> lampSet;
     void SetViewVisible(bool visible) override { viewVisible = visible; }
     // The frame stays in inst.frameBuffer; scripts read it from there, and
     // `presented`, when set, hears of each one as it is shown.

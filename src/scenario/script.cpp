@@ -1204,14 +1204,22 @@ ScenarioPlayer::~ScenarioPlayer() {
 bool ScenarioPlayer::Load(const std::vector<ScriptSource>& scripts) {
     Impl& p = *impl_;
     p.scripts.clear();
+    p.runner.tables = {};
+    p.runner.started = false;
+    p.script = p.line = 0;
+    p.finished = false;
+    p.status = kExitPassed;
+    p.expectationsBefore = p.runner.expectations;
+    p.failuresBefore = p.runner.failures.size();
     for (const ScriptSource& s : scripts) p.scripts.push_back({s.name, s.dir, {}});
     p.lines.assign(scripts.size(), {});
     bool ok = true;
     for (std::size_t i = 0; i < scripts.size(); ++i)
         ok = ParseScript(scripts[i], p.lines[i], p.runner.tables, p.runner.err) && ok;
-    p.loaded = ok;
-    // Scripts read the screen's text, so it is recorded from here on.
-    if (ok) SwitchTextObserver(true);
+    p.loaded = ok || p.loaded;
+    // Scripts read the screen's text, so it is recorded from here on; a
+    // record already kept stays, so a script loaded later reads this frame.
+    if (ok && !lcdText.on) SwitchTextObserver(true);
     if (!ok) {
         p.finished = true;
         p.status = kExitError;
@@ -1252,6 +1260,7 @@ bool ScenarioPlayer::Finished() const { return impl_->finished; }
 int ScenarioPlayer::Status() const { return impl_->status; }
 int64_t ScenarioPlayer::NowUs() const { return impl_->runner.clock.nowUs; }
 const SimClock& ScenarioPlayer::Clock() const { return impl_->runner.clock; }
+void ScenarioPlayer::SetClock(const SimClock& clock) { impl_->runner.clock = clock; }
 const std::vector<PlayFailure>& ScenarioPlayer::Failures() const { return impl_->runner.failures; }
 int ScenarioPlayer::Expectations() const { return impl_->runner.expectations; }
 

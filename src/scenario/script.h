@@ -73,6 +73,8 @@ public:
     ScenarioPlayer& operator=(const ScenarioPlayer&) = delete;
 
     // Checks every script; false after printing each error, and nothing plays.
+    // Loading again drops what was left of the scripts before and plays the
+    // new ones from here: the clock, the counts and the failures go on.
     bool Load(const std::vector<ScriptSource>& scripts);
     // Plays on until the simulated clock would pass untilUs inside a `run`
     // or at a `tick` (the clock then stands at untilUs), or after about
@@ -89,6 +91,8 @@ public:
     // The whole simulated clock, its step schedule included: what `save
     // state` would save now.
     const SimClock& Clock() const;
+    // The clock from elsewhere (a window's, a snapshot's): play goes on from it.
+    void SetClock(const SimClock& clock);
     // The line in progress or next; 0 once finished.
     std::string ScriptName() const;
     int LineNumber() const;

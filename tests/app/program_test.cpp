@@ -135,6 +135,38 @@ void ProgramTest::goodOptionsAreTaken() {
         QCOMPARE(q.options.speed, c.speed);
         QCOMPARE(q.options.play, QString());
     }
+
+    // The control socket: given, or under $XDG_RUNTIME_DIR; a value only
+    // when the next argument is neither an option nor a scenario.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", "/run/user/7");
+    const struct {
+        QStringList args;
+        const char* control;
+        const char* play;
+    } controls[] = {
+        {{QStringLiteral("--control")}, "/run/user/7/qtr5.sock", ""},
+        {{QStringLiteral("--control=/tmp/x/c.sock")}, "/tmp/x/c.sock", ""},
+        {{QStringLiteral("--control"), QStringLiteral("c.sock")}, "c.sock", ""},
+        {{QStringLiteral("--control"), QStringLiteral("--speed=max")}, "/run/user/7/qtr5.sock", ""},
+        {{QStringLiteral("--control"), QStringLiteral("a.qtr")}, "/run/user/7/qtr5.sock", "a.qtr"},
+        {{QStringLiteral("--on")}, "", ""},
+    };
+    for (const auto& c : controls) {
+        const ParsedCommandLine q = ParseWindowOptions(c.args);
+        QVERIFY2(q.run, qPrintable(q.err));
+        QCOMPARE(q.options.control, QLatin1String(c.control));
+        QCOMPARE(q.options.play, QLatin1String(c.play));
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    const ParsedCommandLine nowhere = ParseWindowOptions({QStringLiteral("--control")});
+    QVERIFY(!nowhere.run);
+    QCOMPARE(nowhere.status, 2);
+    QVERIFY2(nowhere.err.startsWith(
+                 QStringLiteral("qtr5: --control: no SOCKET given and XDG_RUNTIME_DIR is not set")),
+             qPrintable(nowhere.err));
+    QVERIFY(ParseWindowOptions({QStringLiteral("--control=/tmp/c.sock")}).run);
+    if (!runtime.isEmpty()) qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 void ProgramTest::badValuesAreRefusedNamingTheOption_data() {
@@ -210,6 +242,8 @@ void ProgramTest::badValuesAreRefusedNamingTheOption_data() {
     QTest::newRow("--on with a demo")
         << QStringList{QStringLiteral("--on"), QStringLiteral("--demo=a.qtr")}
         << QStringLiteral("qtr5: --on and a scenario do not go together");
+    QTest::newRow("empty control") << QStringList{QStringLiteral("--control=")}
+                                   << QStringLiteral("qtr5: --control= needs a value");
     QTest::newRow("empty shot") << QStringList{QStringLiteral("--screenshot=")}
                                 << QStringLiteral("qtr5: --screenshot needs a file name");
 }
