@@ -4,6 +4,7 @@
 #include "app/fly_dialog.h"
 #include "app/fly_readout.h"
 #include "app/inspector.h"
+#include "app/lesson_panel.h"
 #include "app/pictures.h"
 #include "app/scenario_player_ui.h"
 #include "app/session_recorder.h"
@@ -19,5 +20,6 @@ WindowFeatures CreateFeatures(WindowShell& shell, WindowHost& host, StepSchedule
     f.fly = new FlyDialog(shell, host, scheduler);
     f.demo = new DemoMode(shell, host, f.player);
     f.inspector = new Inspector(shell, host, scheduler, f.player);
+    f.lessons = new LessonPanel(shell, host, scheduler, f.player);
     return f;
 }

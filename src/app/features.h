@@ -5,6 +5,7 @@
 class DemoMode;
 class FlyDialog;
 class Inspector;
+class LessonPanel;
 class Pictures;
 class ScenarioPlayerUi;
 class SessionRecorder;
@@ -23,6 +24,7 @@ struct WindowFeatures {
     FlyDialog* fly = nullptr;
     DemoMode* demo = nullptr;
     Inspector* inspector = nullptr;
+    LessonPanel* lessons = nullptr;
 };
 
 // Each feature gets the shell, the host and the scheduler it needs and lives

@@ -63,9 +63,10 @@ void Lesson::Advance(int64_t untilUs, int64_t budget) {
     if (s == State::Setting || s == State::Showing) player_->Advance(untilUs, budget);
 }
 
-bool Lesson::Stepped() {
+bool Lesson::Stepped(const SimClock& now) {
     if (state() != State::Waiting) return false;
     if (player_->AwaitHolds()) {
+        player_->SetClock(now);
         player_->EndAwait(false);
         keyPending_ = false;
         return true;
@@ -90,12 +91,15 @@ void Lesson::Resume(const SimClock& now) {
 }
 
 void Lesson::ShowMe(const SimClock& now) {
-    if (state() == State::Waiting) Resume(now);
+    if (state() != State::Waiting) return;
+    showing_ = true;
+    Resume(now);
 }
 
 void Lesson::Skip(const SimClock& now) {
     if (state() != State::Waiting) return;
     ++skipped_;
+    showing_ = false;
     Resume(now);
 }
 
@@ -103,7 +107,7 @@ Lesson::State Lesson::state() const {
     if (!player_ || player_->Finished()) return State::Finished;
     const AwaitState& a = player_->Await();
     if (a.waiting) return State::Waiting;
-    return a.solving ? State::Showing : State::Setting;
+    return a.solving && showing_ ? State::Showing : State::Setting;
 }
 
 const SimClock& Lesson::Clock() const {

@@ -14,7 +14,7 @@
 //                               the solution, at real time, timers held
 //     state() == Waiting        the host runs the instrument itself from
 //                               Clock(), at its own pace; after each step it
-//                               ran, Stepped(); after each key the user gave,
+//                               ran, Stepped(hostClock); after each key the user gave,
 //                               KeyGiven(code); ShowMe(hostClock) and
 //                               Skip(hostClock) on request
 //     state() == Finished       Completed() says whether it counts as done
@@ -59,9 +59,10 @@ public:
     // nothing while waiting or finished.
     void Advance(int64_t untilUs, int64_t budget = std::numeric_limits<int64_t>::max());
     // While waiting, after each step the host ran: true when the step's
-    // condition holds, and the lesson goes on. A key the instrument has
-    // handled while the condition still fails brings up the hint.
-    bool Stepped();
+    // condition holds, and the lesson goes on from `now`, the host's clock.
+    // A key the instrument has handled while the condition still fails
+    // brings up the hint.
+    bool Stepped(const SimClock& now);
     // While waiting: a key the user gave, after the instrument got it.
     void KeyGiven(KeyCode code);
     // While waiting: the step's solution plays in front of the user, or at
@@ -100,5 +101,6 @@ private:
     std::unique_ptr<ScenarioPlayer> player_;
     bool keyPending_ = false;  // a key given while waiting, not yet handled
     int hintStep_ = 0;         // the step whose hint shows
+    bool showing_ = false;     // the solution playing is shown, not skipped
     int skipped_ = 0;
 };
