@@ -95,7 +95,6 @@ LessonPanel::LessonPanel(WindowShell& shell, WindowHost& host, StepScheduler& sc
     KeyLabel = WrappedLabel(this, "LessonKey");
     ExplanationLabel = WrappedLabel(this, "LessonExplanation");
     ExplanationLabel->setMinimumHeight(4 * ExplanationLabel->fontMetrics().lineSpacing());
-    ExplanationLabel->setStyleSheet(QStringLiteral("QLabel { color: palette(mid); }"));
 
     ShowMeButton = Button(this, "LessonShowMe", QStringLiteral("Show me"),
                           QStringLiteral("The instrument does this step in front of you"));
