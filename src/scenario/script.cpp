@@ -1190,8 +1190,9 @@ const Command kCommands[] = {
      ActLoadState},
     {"echo", 0, -1, "echo TEXT", "print TEXT", nullptr, ActEcho},
     {"say", 1, 1, "say \"TEXT\"", "a lesson's instruction, shown until the next", CheckSay, ActSay},
-    {"await", 1, 12, "await CONDITION [hint \"TEXT\"] [within DURATION [PACE]]",
-     "a lesson's step: FIELD OP VALUE, text \"T\", no-text \"T\", screen S, key K [on S]",
+    {"await", 1, 16, "await CONDITION [hint \"T\"] [within D [P]]",
+     "a lesson's step, done when CONDITION holds: FIELD OP VALUE, text \"T\", no-text \"T\", "
+     "screen S, key K [on S]",
      CheckAwait, ActAwait},
     {"solution", 0, 0, "solution", "after an await: the lines that do the step, up to end", nullptr,
      ActSolution},
