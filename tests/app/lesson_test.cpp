@@ -67,8 +67,8 @@ private:
             kWaitMs);
     }
     // A key on the keyboard, as a user presses it, and the pass that takes it.
-    bool press(Qt::Key key) {
-        QTest::keyClick(fx.form.get(), key);
+    bool press(Qt::Key key, QWidget* where = nullptr) {
+        QTest::keyClick(where ? where : fx.form.get(), key);
         return QTest::qWaitFor([] { return inst.pendingKey == KeyNone; }, kWaitMs);
     }
     bool remembered(const char* name) const {
@@ -131,7 +131,11 @@ void LessonTest::aWrongKeyBringsTheHint() {
     panel->start(indexOf("02-qnh-millibars"));
     QVERIFY(waitFor(Lesson::State::Waiting, 1));
     QVERIFY(panel->HintLabel->isHidden());
-    QVERIFY(press(Qt::Key_Up));  // the QNH down, not up
+    // The QNH down, not up; the keys work in the panel (a tool window of the
+    // form) as in the form.
+    panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QVERIFY(press(Qt::Key_Up, panel));
     QVERIFY(QTest::qWaitFor([&] { return panel->HintLabel->isVisible(); }, kWaitMs));
     QVERIFY(panel->HintLabel->text().contains(QStringLiteral("clockwise raises")));
     QCOMPARE(panel->lesson()->Step(), 1);
