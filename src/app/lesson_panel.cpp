@@ -155,9 +155,17 @@ LessonPanel::LessonPanel(WindowShell& shell, WindowHost& host, StepScheduler& sc
 
     connect(&scheduler, &StepScheduler::stepRan, this, &LessonPanel::stepRan);
     connect(&host, &WindowHost::keyGiven, this, &LessonPanel::keyGiven);
-    // A scenario or the demo takes the timers: the lesson gives way.
+    // A scenario or the demo takes the timers: the lesson gives way. (The
+    // inspector's pause holds them too, and the lesson waits with it.) The
+    // player says it plays only once it has taken them.
     connect(&scheduler, &StepScheduler::heldChanged, this, [this](bool held) {
-        if (held && !holding_ && lesson_) stop();
+        if (!held || holding_ || !lesson_ || player_ == nullptr) return;
+        QTimer::singleShot(0, this, [this] {
+            const auto state = player_->state();
+            if (state == ScenarioPlayerUi::State::Playing ||
+                state == ScenarioPlayerUi::State::Paused)
+                stop();
+        });
     });
 }
 
@@ -189,11 +197,12 @@ bool LessonPanel::start(int index) {
         return false;
     }
     if (player_ != nullptr) player_->stop();
+    const bool shown = isVisible();
     stop();
     lesson_ = std::move(lesson);
     current_ = index;
     restart();
-    if (!isVisible()) PlaceBesideForm(this, shell_.mainWindow());
+    if (!shown) PlaceBesideForm(this, shell_.mainWindow());
     show();
     raise();
     return true;
@@ -232,6 +241,7 @@ void LessonPanel::stop() {
     release();
     lesson_.reset();
     current_ = -1;
+    hide();
 }
 
 void LessonPanel::closeEvent(QCloseEvent* event) {

@@ -54,7 +54,7 @@ public:
     void showMe();
     void skip();
     void restart();
-    // The lesson ends here; the window runs on as it stands.
+    // The lesson ends here and the panel closes; the window runs on as it stands.
     void stop();
     const Lesson* lesson() const { return lesson_.get(); }
     int current() const { return current_; }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/inspector.h"
 #include "app/lesson_panel.h"
 #include "app/settings.h"
 #include "app/widgets.h"
@@ -47,6 +48,7 @@ private slots:
     void aWrongKeyBringsTheHint();
     void showMeDoesEachStepInFrontOfTheUser();
     void skipGoesOnButDoesNotCount();
+    void aScenarioEndsTheLessonTheInspectorsPauseDoesNot();
 
 private:
     QTemporaryDir config;
@@ -211,6 +213,25 @@ void LessonTest::skipGoesOnButDoesNotCount() {
     QVERIFY(panel->ProgressLabel->text().contains(QStringLiteral("2 of 2 steps skipped")));
     QVERIFY(!remembered("02-qnh-millibars"));
     QVERIFY(!panel->LessonActions[qnh]->isChecked());
+}
+
+void LessonTest::aScenarioEndsTheLessonTheInspectorsPauseDoesNot() {
+    panel->start(indexOf("02-qnh-millibars"));
+    QVERIFY(waitFor(Lesson::State::Waiting, 1));
+    fx.features.inspector->setPaused(true);
+    QTest::qWait(50);
+    QVERIFY(panel->lesson());
+    // Paused, the inspector's step still lets the lesson see the key.
+    QTest::keyClick(fx.form.get(), Qt::Key_Down);
+    for (int i = 0; i < 3; ++i) fx.features.inspector->stepOnce();
+    QCOMPARE(inst.qnh, 1014250u);
+    QVERIFY(!panel->HintLabel->text().isEmpty());
+    fx.features.inspector->setPaused(false);
+    QTemporaryDir dir;
+    const QString path = WriteTestFile(dir, "s.qtr", "on\npass 1\n");
+    QVERIFY(fx.features.player->open(path));
+    QVERIFY(QTest::qWaitFor([&] { return panel->lesson() == nullptr; }, kWaitMs));
+    QVERIFY(!panel->isVisible());
 }
 
 QTEST_MAIN(LessonTest)
