@@ -15,7 +15,8 @@ endif()
 # The windows' screenshots and recording are taken of the windows, not drawn
 # from frames.
 file(GLOB lcd_window_shots RELATIVE ${SOURCE} ${SOURCE}/docs/images/lcd-window*.png)
-set(not_drawn docs/images/window.png docs/images/inspector.png docs/images/recording.gif
+set(not_drawn docs/images/window.png docs/images/inspector.png docs/images/lessons.png
+    docs/images/recording.gif
     ${lcd_window_shots})
 file(GLOB_RECURSE committed RELATIVE ${SOURCE} ${SOURCE}/docs/images/*.png
      ${SOURCE}/docs/images/*.gif ${SOURCE}/docs/images/*.md)

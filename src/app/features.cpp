@@ -5,6 +5,7 @@
 #include "app/fly_dialog.h"
 #include "app/fly_readout.h"
 #include "app/inspector.h"
+#include "app/lesson_panel.h"
 #include "app/pictures.h"
 #include "app/scenario_player_ui.h"
 #include "app/session_recorder.h"
@@ -21,5 +22,6 @@ WindowFeatures CreateFeatures(WindowShell& shell, WindowHost& host, StepSchedule
     f.demo = new DemoMode(shell, host, f.player);
     f.inspector = new Inspector(shell, host, scheduler, f.player);
     f.control = new ControlServer(shell, host, scheduler, f.player);
+    f.lessons = new LessonPanel(shell, host, scheduler, f.player);
     return f;
 }

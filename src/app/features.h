@@ -6,6 +6,7 @@ class ControlServer;
 class DemoMode;
 class FlyDialog;
 class Inspector;
+class LessonPanel;
 class Pictures;
 class ScenarioPlayerUi;
 class SessionRecorder;
@@ -25,6 +26,7 @@ struct WindowFeatures {
     DemoMode* demo = nullptr;
     Inspector* inspector = nullptr;
     ControlServer* control = nullptr;  // serves only once asked to listen
+    LessonPanel* lessons = nullptr;
 };
 
 // Each feature gets the shell, the host and the scheduler it needs and lives

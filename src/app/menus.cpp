@@ -27,6 +27,7 @@ const struct {
               {WindowMenu::View, "ViewMenu", "&View"},
               {WindowMenu::Instrument, "InstrumentMenu", "&Instrument"},
               {WindowMenu::Scenario, "ScenarioMenu", "&Scenario"},
+              {WindowMenu::Lessons, "LessonsMenu", "&Lessons"},
               {WindowMenu::Help, "HelpMenu", "&Help"}};
 
 QString PlainTitle(const QMenu* menu) {
@@ -87,8 +88,8 @@ void TForm1::createContextMenu() {
     contextMenu_->addSection(QStringLiteral("Instrument"));
     contextMenu_->addActions(instrument->actions());
     contextEnd_ = contextMenu_->addSeparator();
-    for (const WindowMenu m :
-         {WindowMenu::File, WindowMenu::View, WindowMenu::Scenario, WindowMenu::Help})
+    for (const WindowMenu m : {WindowMenu::File, WindowMenu::View, WindowMenu::Scenario,
+                               WindowMenu::Lessons, WindowMenu::Help})
         contextMenu_->addMenu(menu(m));
 }
 

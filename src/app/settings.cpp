@@ -45,6 +45,15 @@ void SaveLcdWindow(QSettings& settings, const LcdWindowSettings& lcd) {
     settings.setValue(kLcdDotGapKey, lcd.dotGap);
 }
 
+bool LessonCompleted(QSettings& settings, const QString& name) {
+    // Only the word a settings file writes for true; anything else is not done.
+    return settings.value(QStringLiteral("lessons/") + name).toString() == QStringLiteral("true");
+}
+
+void SaveLessonCompleted(QSettings& settings, const QString& name) {
+    settings.setValue(QStringLiteral("lessons/") + name, true);
+}
+
 void ResetSettings(QSettings& settings) {
     settings.clear();
     settings.sync();

@@ -23,5 +23,8 @@ struct LcdWindowSettings {
 };
 LcdWindowSettings SavedLcdWindow(QSettings& settings);
 void SaveLcdWindow(QSettings& settings, const LcdWindowSettings& lcd);
+// Whether the lesson `name` (its file's name without .qtr) was completed.
+bool LessonCompleted(QSettings& settings, const QString& name);
+void SaveLessonCompleted(QSettings& settings, const QString& name);
 // Forgets everything the program keeps.
 void ResetSettings(QSettings& settings);

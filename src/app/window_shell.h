@@ -13,7 +13,7 @@ class LcdWindow;
 class QAction;
 
 // The menus of the window's menu bar, left to right.
-enum class WindowMenu { File, View, Instrument, Scenario, Help };
+enum class WindowMenu { File, View, Instrument, Scenario, Lessons, Help };
 
 // The menu a section belongs in when its feature does not say: by its title,
 // and View (the other windows and looks) for a title it does not know.
@@ -27,6 +27,7 @@ inline WindowMenu MenuForSection(const QString& title) {
                   {"Fly", WindowMenu::Instrument},
                   {"Scenario", WindowMenu::Scenario},
                   {"Demo", WindowMenu::Scenario},
+                  {"Lessons", WindowMenu::Lessons},
                   {"Help", WindowMenu::Help}};
     for (const auto& known : kKnown)
         if (title == QLatin1String(known.title)) return known.menu;

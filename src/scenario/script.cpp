@@ -23,6 +23,7 @@
 #include "scenario/probe.h"
 #include "scenario/state_file.h"
 #include "scenario/state_json.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -75,6 +76,16 @@ struct Wait {
     int64_t pace = kDefaultPace;
 };
 
+// A lesson's await: its condition (a Wait, or a key handled on a screen),
+// the hint, and where its solution block ends.
+struct AwaitLine {
+    Wait wait;
+    KeyCode key = KeyNone;  // await key: the key, and the screen ("" for any)
+    std::string keyScreen;
+    std::string hint;
+    std::size_t end = 0;  // the index of its `end` among the script's lines
+};
+
 // One script line as its command's check reads it: the words, and what the
 // check made of them. Only the line being read is kept in this form.
 struct Draft {
@@ -98,6 +109,7 @@ struct Draft {
     std::string path;             // files, resolved; "" for standard output
     FlyRequest fly;               // altitude, airspeed, fly
     TextMatch match;              // expect-text, expect-no-text
+    AwaitLine await;              // await
 
     std::string Where() const { return script->name + ":" + std::to_string(number) + ": "; }
 };
@@ -135,6 +147,7 @@ struct Tables {
     std::vector<Flight> flights;
     std::vector<TextMatch> matches;
     std::vector<Wait> waits;
+    std::vector<AwaitLine> awaits;
     std::unordered_map<std::string, int32_t> textIndex, probeIndex;
 
     int32_t Text(const std::string& text) {
@@ -194,6 +207,12 @@ struct Runner {
     int64_t endUs = 0;    // run, fly: when it ends
     Glide glide;          // fly: the plan, from the values read at its start
     int64_t glideStartUs = 0;
+    // A lesson: the await met last, and the last key the instrument took
+    // since, with the screen it was given on.
+    AwaitState lesson;
+    const AwaitLine* await = nullptr;
+    KeyCode noted = KeyNone;
+    std::string notedScreen;
 
     Runner(ScenarioHost& h, const RunOptions& o, std::ostream& os, std::ostream& es)
         : options(o), out(os), err(es), host(h), files(o.files ? *o.files : NoFiles()) {}
@@ -222,6 +241,13 @@ struct Runner {
     }
     void Note(const std::string& message) {
         if (!options.quiet) err << message << '\n';
+    }
+    // Only a key the instrument took: one pressed while another waits is lost.
+    void NoteKey(KeyCode code) {
+        if (inst.pendingKey != code) return;
+        noted = code;
+        const char* screen = NameOfScreen(inst.currentScreen);
+        notedScreen = screen ? screen : "null";
     }
 };
 
@@ -512,9 +538,19 @@ Outcome ActOff(Runner& r, const Line&) {
     return Outcome::Done;
 }
 
+Outcome AdvanceTime(Runner& r, const Line& line, int64_t ms, int64_t pace,
+                    const std::function<void(int64_t atUs)>& beforeStep,
+                    const std::function<bool()>& until = nullptr);
+
+// A solution shown to a person lets time pass after each key.
 Outcome ActKey(Runner& r, const Line& line) {
-    r.host.Key(static_cast<KeyCode>(line.pick));
-    return Outcome::Done;
+    if (!r.started) {
+        r.host.Key(static_cast<KeyCode>(line.pick));
+        r.NoteKey(static_cast<KeyCode>(line.pick));
+    }
+    if (!r.options.stopAtAwait || !r.lesson.solving || r.options.shownKeyMs <= 0)
+        return Outcome::Done;
+    return AdvanceTime(r, line, r.options.shownKeyMs, kDefaultPace, nullptr);
 }
 
 Outcome ActSlider(Runner& r, const Line& line) {
@@ -597,7 +633,7 @@ Outcome ActPass(Runner& r, const Line& line) {
 // `until`, when given, is asked after each step and ends the time early.
 Outcome AdvanceTime(Runner& r, const Line& line, int64_t ms, int64_t pace,
                     const std::function<void(int64_t atUs)>& beforeStep,
-                    const std::function<bool()>& until = nullptr) {
+                    const std::function<bool()>& until) {
     if (!r.started) {
         if (ms * 1000 > kMaxClockUs - r.clock.nowUs) return ClockLimit(r, line);
         r.endUs = r.clock.nowUs + ms * 1000;
@@ -866,6 +902,13 @@ Outcome ActText(Runner& r, const Line& line) {
         expected, shown);
 }
 
+Outcome WaitFailed(Runner& r, const Line& line, const Wait& w);
+
+std::string Waited(int64_t ms) {
+    return "waited " +
+           (ms % 1000 == 0 ? std::to_string(ms / 1000) + "s" : std::to_string(ms) + "ms") + " for ";
+}
+
 // Time passes as in run until the condition holds, asked before the first
 // step and after each; at the deadline it fails with what it last found.
 Outcome ActWait(Runner& r, const Line& line) {
@@ -879,10 +922,14 @@ Outcome ActWait(Runner& r, const Line& line) {
     const Outcome o = AdvanceTime(r, line, w.ms, w.pace, nullptr, holds);
     if (o != Outcome::Done) return o;
     if (holds()) return r.Check(line, true, "");
-    const std::string waited =
-        "waited " +
-        (w.ms % 1000 == 0 ? std::to_string(w.ms / 1000) + "s" : std::to_string(w.ms) + "ms") +
-        " for ";
+    return WaitFailed(r, line, w);
+}
+
+// A wait that never held: what it waited for, and what it last found.
+Outcome WaitFailed(Runner& r, const Line& line, const Wait& w) {
+    const TextMatch* m =
+        w.match < 0 ? nullptr : &r.tables.matches[static_cast<std::size_t>(w.match)];
+    const std::string waited = Waited(w.ms);
     if (m) {
         const std::string expected = (m->present ? "" : "no ") + m->Describe();
         const std::string shown = ShownText();
@@ -939,6 +986,171 @@ Outcome ActEcho(Runner& r, const Line& line) {
     return Outcome::Done;
 }
 
+// ---- Lessons: say, await and its solution block.
+
+constexpr int64_t kAwaitMs = 5000;  // an await's time when it gives none
+
+bool CheckSay(Draft& line, std::string& error) {
+    if (line.args[0].empty()) {
+        error = "say what? a text in quotes: say \"Press ON\"";
+        return false;
+    }
+    return true;
+}
+
+// await CONDITION [hint "TEXT"] [within DURATION [PACE]]; CONDITION is
+// FIELD OP VALUE, text "TEXT" [...], no-text "TEXT" [...], screen NAME or
+// key KEY [on SCREEN].
+bool CheckAwait(Draft& line, std::string& error) {
+    const std::vector<std::string> args = line.args;
+    AwaitLine& a = line.await;
+    const std::string& kind = args[0];
+    const auto isOption = [](const std::string& word) {
+        return word == "hint" || word == "within";
+    };
+    std::size_t used = 0;
+    Draft condition = line;
+    if (kind == "screen") {
+        if (args.size() < 2) {
+            error = "await screen needs a screen's name, e.g. await screen ScreenMainMenu";
+            return false;
+        }
+        condition.args = {"currentScreen", "==", args[1]};
+        if (!CheckExpect(condition, error)) return false;
+        used = 2;
+    } else if (kind == "key") {
+        if (args.size() < 2 || isOption(args[1])) {
+            error = "await key needs a key: enter, cw, ccw, left or right";
+            return false;
+        }
+        condition.args = {args[1]};
+        if (!CheckKey(condition, error)) return false;
+        a.key = condition.key;
+        used = 2;
+        if (args.size() > 2 && args[2] == "on") {
+            Draft screen = line;
+            screen.args = {"currentScreen", "==", args.size() > 3 ? args[3] : ""};
+            if (args.size() < 4 || !CheckExpect(screen, error)) {
+                if (args.size() < 4) error = "'on' needs a screen's name, e.g. on ScreenMain";
+                return false;
+            }
+            a.keyScreen = args[3];
+            used = 4;
+        }
+    } else if (kind == "text" || kind == "no-text") {
+        used = 2;
+        while (used < args.size() && !isOption(args[used]))
+            used += args[used] == "at" ? 3 : args[used] == "font" ? 2 : 1;
+        used = std::min(used, args.size());
+        condition.args.assign(args.begin() + 1, args.begin() + static_cast<std::ptrdiff_t>(used));
+        if (condition.args.empty()) {
+            error = "await " + kind + " needs the text, e.g. await " + kind + " \"MAIN MENU\"";
+            return false;
+        }
+        if (!CheckText(condition, error)) return false;
+        condition.match.present = kind == "text";
+    } else {
+        if (args.size() < 3 || isOption(args[1]) || isOption(args[2])) {
+            error =
+                "await what? FIELD OP VALUE, text \"TEXT\", no-text \"TEXT\", screen NAME "
+                "or key KEY [on SCREEN]";
+            return false;
+        }
+        condition.args = {args[0], args[1], args[2]};
+        if (!CheckExpect(condition, error)) return false;
+        used = 3;
+    }
+    a.wait = {condition.probe, condition.op, condition.value, -1, kAwaitMs, kDefaultPace};
+    if (kind == "text" || kind == "no-text") a.wait.match = 0;  // Pack gives its index
+    line.match = condition.match;
+    bool hint = false, within = false;
+    for (std::size_t i = used; i < args.size();) {
+        if (args[i] == "hint" && !hint && i + 1 < args.size()) {
+            a.hint = args[i + 1];
+            hint = true;
+            i += 2;
+        } else if (args[i] == "within" && !within && i + 1 < args.size()) {
+            Draft timing = line;
+            const bool pace = i + 2 < args.size() && !isOption(args[i + 2]);
+            timing.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                               args.begin() + static_cast<std::ptrdiff_t>(i + (pace ? 3 : 2)));
+            if (!CheckRun(timing, error)) return false;
+            a.wait.ms = timing.ms;
+            a.wait.pace = timing.pace;
+            within = true;
+            i += pace ? 3 : 2;
+        } else if (isOption(args[i]) && i + 1 == args.size()) {
+            error = args[i] == "hint" ? "'hint' needs a text in quotes"
+                                      : "'within' needs a duration, e.g. within 10s";
+            return false;
+        } else {
+            error = "unexpected '" + Excerpt(args[i]) +
+                    "'; after the condition: hint \"TEXT\", within DURATION [PACE], each once";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The await's condition now: a key counts once the instrument has handled it.
+bool Satisfied(const Runner& r, const AwaitLine& a) {
+    if (a.key != KeyNone)
+        return r.noted == a.key && inst.pendingKey == KeyNone &&
+               (a.keyScreen.empty() || r.notedScreen == a.keyScreen);
+    const Wait& w = a.wait;
+    if (w.match >= 0) {
+        const TextMatch& m = r.tables.matches[static_cast<std::size_t>(w.match)];
+        return TextFound(m) == m.present;
+    }
+    return Holds(ReadProbe(w.probe, r.host), w.op, w.value);
+}
+
+Outcome ActSay(Runner& r, const Line& line) {
+    r.lesson.say = r.tables.TextAt(line.a);
+    return Outcome::Done;
+}
+
+// Headless the solution plays next; for a person, play stops here until the
+// host ends the wait (ScenarioPlayer::EndAwait).
+Outcome ActAwait(Runner& r, const Line& line) {
+    if (!r.started) {
+        r.started = true;
+        r.await = &r.tables.awaits[static_cast<std::size_t>(line.a)];
+        r.noted = KeyNone;
+        ++r.lesson.step;
+        r.lesson.line = line.number;
+        r.lesson.hint = r.await->hint;
+        r.lesson.waiting = r.options.stopAtAwait;
+    }
+    if (r.lesson.waiting) return Outcome::Pending;
+    r.lesson.solving = true;
+    return Outcome::Done;
+}
+
+Outcome ActSolution(Runner&, const Line&) { return Outcome::Done; }
+
+// After the solution, the await's condition within its time, as wait-until
+// waits; a failure names the await's line.
+Outcome ActEnd(Runner& r, const Line& line) {
+    const AwaitLine& a = *r.await;
+    Line at = line;
+    at.number = r.lesson.line;
+    const auto holds = [&r, &a] { return Satisfied(r, a); };
+    Outcome o = Outcome::Done;
+    if (r.started || !holds()) o = AdvanceTime(r, at, a.wait.ms, a.wait.pace, nullptr, holds);
+    if (o != Outcome::Done) return o;
+    r.lesson.solving = false;
+    if (holds()) return r.Check(at, true, "");
+    if (a.key == KeyNone) return WaitFailed(r, at, a.wait);
+    const std::string expected =
+        std::string("key ") + KeyWord(a.key) + (a.keyScreen.empty() ? "" : " on " + a.keyScreen);
+    const std::string found =
+        r.noted == KeyNone ? "no key"
+                           : std::string("key ") + KeyWord(r.noted) + " on " + r.notedScreen +
+                                 (inst.pendingKey == KeyNone ? "" : ", not yet handled");
+    return r.Check(at, false, Waited(a.wait.ms) + expected + ", found " + found, expected, found);
+}
+
 const Command kCommands[] = {
     {"on", 0, 0, "on", "the ON button (while on: restarts it in place)", nullptr, ActOn},
     {"off", 0, 0, "off", "the OFF button", nullptr, ActOff},
@@ -979,6 +1191,15 @@ const Command kCommands[] = {
     {"load", 2, 2, "load state FILE", "go on exactly where a snapshot left off", CheckStateFile,
      ActLoadState},
     {"echo", 0, -1, "echo TEXT", "print TEXT", nullptr, ActEcho},
+    {"say", 1, 1, "say \"TEXT\"", "a lesson's instruction, shown until the next", CheckSay, ActSay},
+    {"await", 1, 16, "await CONDITION [hint \"T\"] [within D [P]]",
+     "a lesson's step, done when CONDITION holds: FIELD OP VALUE, text \"T\", no-text \"T\", "
+     "screen S, key K [on S]",
+     CheckAwait, ActAwait},
+    {"solution", 0, 0, "solution", "after an await: the lines that do the step, up to end", nullptr,
+     ActSolution},
+    {"end", 0, 0, "end", "closes a solution; then the await's condition is checked", nullptr,
+     ActEnd},
 };
 
 // ---- Reading lines.
@@ -1106,8 +1327,63 @@ Line Pack(const Draft& d, Tables& tables) {
         tables.matches.push_back(d.match);
     } else if (act == ActEcho) {
         line.a = tables.Text(d.rest);
+    } else if (act == ActSay) {
+        line.a = tables.Text(d.args[0]);
+    } else if (act == ActAwait) {
+        line.a = static_cast<int32_t>(tables.awaits.size());
+        tables.awaits.push_back(d.await);
+        if (d.await.wait.match >= 0) {
+            tables.awaits.back().wait.match = static_cast<int32_t>(tables.matches.size());
+            tables.matches.push_back(d.match);
+        }
     }
     return line;
+}
+
+// Each await is followed by its solution block, which an end closes; the
+// await learns where its end is. False after printing each misplaced line.
+bool LinkSolutions(const ScriptSource& script, const std::vector<Line>& lines, Tables& tables,
+                   std::ostream& err) {
+    bool ok = true;
+    const auto act = [&lines](std::size_t i) { return kCommands[lines[i].command].act; };
+    const auto fail = [&](std::size_t i, const std::string& message) {
+        err << script.name << ":" << lines[i].number << ": " << message << '\n';
+        ok = false;
+    };
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::size_t open = kNone;  // the `solution` line of the block we are in
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto a = act(i);
+        const std::string inside = open == kNone
+                                       ? ""
+                                       : " (the solution block of line " +
+                                             std::to_string(lines[open].number) + " is still open)";
+        if (a == ActAwait) {
+            if (open != kNone)
+                fail(i, "an await cannot stand in a solution block" + inside);
+            else if (i + 1 == lines.size() || act(i + 1) != ActSolution)
+                fail(i,
+                     "await needs its solution next: a line 'solution', the lines that do "
+                     "the step, then 'end'");
+        } else if (a == ActSolution) {
+            if (open != kNone) {
+                fail(i, "a solution cannot stand in another" + inside);
+                continue;
+            }
+            if (i == 0 || act(i - 1) != ActAwait) fail(i, "a solution block must follow an await");
+            open = i;
+        } else if (a == ActEnd) {
+            if (open == kNone) {
+                fail(i, "end without a solution block");
+                continue;
+            }
+            if (open > 0 && act(open - 1) == ActAwait)
+                tables.awaits[static_cast<std::size_t>(lines[open - 1].a)].end = i;
+            open = kNone;
+        }
+    }
+    if (open != kNone) fail(open, "the solution block is not closed: end it with a line 'end'");
+    return ok;
 }
 
 // Every line of a script, checked and packed; false after printing each
@@ -1145,7 +1421,7 @@ bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, Tables& t
         }
     }
     lines.shrink_to_fit();
-    return ok;
+    return ok && LinkSolutions(script, lines, tables, err);
 }
 
 }  // namespace
@@ -1220,6 +1496,10 @@ bool ScenarioPlayer::Load(const std::vector<ScriptSource>& scripts) {
     // Scripts read the screen's text, so it is recorded from here on; a
     // record already kept stays, so a script loaded later reads this frame.
     if (ok && !lcdText.on) SwitchTextObserver(true);
+    p.runner.lesson.steps = 0;
+    for (const auto& script : p.lines)
+        for (const Line& line : script)
+            if (kCommands[line.command].act == ActAwait) ++p.runner.lesson.steps;
     if (!ok) {
         p.finished = true;
         p.status = kExitError;
@@ -1263,6 +1543,31 @@ const SimClock& ScenarioPlayer::Clock() const { return impl_->runner.clock; }
 void ScenarioPlayer::SetClock(const SimClock& clock) { impl_->runner.clock = clock; }
 const std::vector<PlayFailure>& ScenarioPlayer::Failures() const { return impl_->runner.failures; }
 int ScenarioPlayer::Expectations() const { return impl_->runner.expectations; }
+
+const AwaitState& ScenarioPlayer::Await() const { return impl_->runner.lesson; }
+
+bool ScenarioPlayer::AwaitHolds() const {
+    const Runner& r = impl_->runner;
+    return r.lesson.waiting && Satisfied(r, *r.await);
+}
+
+void ScenarioPlayer::NoteKey(KeyCode code) { impl_->runner.NoteKey(code); }
+
+void ScenarioPlayer::EndAwait(bool solve) {
+    Impl& p = *impl_;
+    Runner& r = p.runner;
+    if (!r.lesson.waiting) return;
+    r.lesson.waiting = false;
+    // The await's line plays on into its solution.
+    r.lesson.solving = solve;
+    if (solve) return;
+    ++r.expectations;
+    r.started = false;
+    p.line = r.await->end + 1;
+    p.PassFinishedScripts();
+}
+
+void ScenarioPlayer::SetClock(const SimClock& clock) { impl_->runner.clock = clock; }
 
 std::string ScenarioPlayer::ScriptName() const {
     const Impl& p = *impl_;

@@ -32,6 +32,24 @@ struct RunOptions {
     std::function<void(int64_t nowUs)> ended;
     // When set, RunScripts marks there what each event reaches.
     Coverage* coverage = nullptr;
+    // A lesson taught to a person: each `await` stops until the host says the
+    // user did the step or asks for its solution (see lesson.h). Otherwise the
+    // solution plays at once and the condition is checked after it.
+    bool stopAtAwait = false;
+    // While a solution is shown to a person: simulated time after each of
+    // its keys, so a watcher sees one key at a time.
+    int64_t shownKeyMs = 0;
+};
+
+// Where a lesson stands: the `say` and `await` lines the player met.
+struct AwaitState {
+    int steps = 0;         // awaits in all the scripts
+    int step = 0;          // the await met last, from 1; 0 before the first
+    int line = 0;          // its line
+    bool waiting = false;  // stopped there for the user (RunOptions::stopAtAwait)
+    bool solving = false;  // playing its solution block
+    std::string say;       // the last `say`
+    std::string hint;      // the await's hint; "" when it has none
 };
 
 struct ScriptSource {
@@ -98,6 +116,19 @@ public:
     int LineNumber() const;
     const std::vector<PlayFailure>& Failures() const;
     int Expectations() const;
+
+    // Lessons. The await met last, and whether play stopped there.
+    const AwaitState& Await() const;
+    // While waiting: the await's condition holds now.
+    bool AwaitHolds() const;
+    // A key given outside the script (the user's), for `await key`.
+    void NoteKey(KeyCode code);
+    // While waiting: go on, after the solution block (the user did the step:
+    // it counts as an expectation held), or into it (solve: the solution
+    // plays, then the condition is checked as headless).
+    void EndAwait(bool solve);
+    // The host ran the instrument meanwhile: play goes on from its clock.
+    void SetClock(const SimClock& clock);
 
 private:
     struct Impl;

@@ -39,7 +39,7 @@ private slots:
     void init() { fx.start(); }
     void cleanup() { fx.finish(); }
 
-    void theBarHasFiveMenus();
+    void theBarHasSixMenus();
     void everyContextActionIsInTheBarWithItsKeys();
     void eachSectionIsInItsMenu_data();
     void eachSectionIsInItsMenu();
@@ -50,10 +50,11 @@ private:
     WindowFixture fx;
 };
 
-void MenuTest::theBarHasFiveMenus() {
+void MenuTest::theBarHasSixMenus() {
     QStringList titles;
     for (const QAction* a : fx.form->menuBar()->actions()) titles << a->text();
-    QCOMPARE(titles, (QStringList{"&File", "&View", "&Instrument", "&Scenario", "&Help"}));
+    QCOMPARE(titles,
+             (QStringList{"&File", "&View", "&Instrument", "&Scenario", "&Lessons", "&Help"}));
     // The bar reads at the desktop's size, not the controls' small type.
     QCOMPARE(fx.form->menuBar()->font(), QApplication::font(fx.form->menuBar()));
 }
@@ -94,6 +95,7 @@ void MenuTest::eachSectionIsInItsMenu_data() {
         {"OpenScenarioAction", WindowMenu::Scenario},
         {"RecordSessionAction", WindowMenu::Scenario},
         {"DemoAction", WindowMenu::Scenario},
+        {"Lesson_02-qnh-millibars", WindowMenu::Lessons},
         {"KeyHelpAction", WindowMenu::Help},
         {"UserGuideAction", WindowMenu::Help},
     };

@@ -47,6 +47,11 @@ inline bool PlayToEnd(ScenarioPlayerUi& ui, const QString& path) {
                            120000);
 }
 
+// The program's settings go to `config`, a scratch folder, never the user's.
+inline void UseScratchSettings(const QTemporaryDir& config) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+}
+
 struct WindowFixture {
     std::unique_ptr<TForm1> form;
     WindowFeatures features;
