@@ -1567,8 +1567,6 @@ void ScenarioPlayer::EndAwait(bool solve) {
     p.PassFinishedScripts();
 }
 
-void ScenarioPlayer::SetClock(const SimClock& clock) { impl_->runner.clock = clock; }
-
 std::string ScenarioPlayer::ScriptName() const {
     const Impl& p = *impl_;
     if (p.scripts.empty()) return {};

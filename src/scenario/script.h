@@ -109,7 +109,8 @@ public:
     // The whole simulated clock, its step schedule included: what `save
     // state` would save now.
     const SimClock& Clock() const;
-    // The clock from elsewhere (a window's, a snapshot's): play goes on from it.
+    // The clock from elsewhere (a window's, a snapshot's, a host that ran the
+    // instrument meanwhile): play goes on from it.
     void SetClock(const SimClock& clock);
     // The line in progress or next; 0 once finished.
     std::string ScriptName() const;
@@ -127,8 +128,6 @@ public:
     // it counts as an expectation held), or into it (solve: the solution
     // plays, then the condition is checked as headless).
     void EndAwait(bool solve);
-    // The host ran the instrument meanwhile: play goes on from its clock.
-    void SetClock(const SimClock& clock);
 
 private:
     struct Impl;
