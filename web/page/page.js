@@ -626,25 +626,15 @@ function setSlider(channel, count) {
 // A face key acts on the press, as the window's do. A touch or click
 // gives one press: the click that follows a pointer's press is its own.
 function bindPress(button, act) {
-    let pointerPress = false;
     button.addEventListener('pointerdown', (e) => {
         if (e.pointerType === 'mouse' && e.button !== 0) return;
         e.preventDefault();  // no focus moves, no mouse events follow
-        pointerPress = true;
         act(e);
     });
-    const clear = () => setTimeout(() => {
-        pointerPress = false;
-    }, 0);
-    button.addEventListener('pointerup', clear);
-    button.addEventListener('pointercancel', clear);
+    // A click from a pointer was its press already; a keyboard's has no detail.
     button.addEventListener('click', (e) => {
         e.preventDefault();
-        if (pointerPress) {
-            pointerPress = false;
-            return;
-        }
-        act(e);
+        if (e.detail === 0) act(e);
     });
 }
 
@@ -706,13 +696,15 @@ function bindKnob() {
 // their small steps up to a detent, and a turn back starts the count afresh.
 function onWheel(e) {
     e.preventDefault();
+    // Chrome and Safari give a detent as 120 in wheelDelta and fine wheels
+    // less; its sign is not to be trusted on every event, deltaY's is.
     let delta;
-    if (e.wheelDeltaY)
-        delta = -e.wheelDeltaY;
-    else if (e.deltaMode === 1)
+    if (e.deltaMode === 1)
         delta = e.deltaY * WHEEL_DETENT / 3;
     else if (e.deltaMode === 2)
         delta = e.deltaY * WHEEL_DETENT;
+    else if (e.wheelDeltaY)
+        delta = Math.sign(e.deltaY) * Math.abs(e.wheelDeltaY);
     else
         delta = e.deltaY * WHEEL_DETENT / 100;
     if (!delta) return;
@@ -1348,7 +1340,8 @@ function bindControls() {
         const count = $(channel + '-count');
         count.addEventListener('change', () => {
             const v = Number(count.value);
-            if (count.value === '' || !Number.isInteger(v) || v < 0 || v > 4096) {
+            if (count.value === '') return;  // being typed; the next reading puts it back
+            if (!Number.isInteger(v) || v < 0 || v > 4096) {
                 notice(`${
                     channel === 'alt' ? 'Altitude' :
                                         'Airspeed'}: a count is a whole number from 0 to 4096`);

@@ -1,0 +1,630 @@
+"""The page a person uses, in headless Chromium: the LCD dot for dot, the keys
+by click, touch and keyboard, the wheel and the knob, the sliders and boxes,
+shared links, pictures, scenarios and the phone layout."""
+
+import base64
+import os
+import time
+
+import pytest
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+W, H = 114, 64
+
+LOOKS = {
+    "grey": ((0, 0, 0), (0xC8, 0xC8, 0xC8), (0xD6, 0xD6, 0xD6)),
+    "transflective": ((0x1E, 0x2A, 0x1C), (0x9A, 0xA8, 0x88), (0xA9, 0xB6, 0x98)),
+    "blue": ((0xF2, 0xF5, 0xFF), (0x22, 0x42, 0xB0), (0x1A, 0x35, 0x90)),
+}
+
+# Every qtr5.key call the page makes, in order.
+SPY = """
+window.__keys = [];
+const give = qtr5.key.bind(qtr5);
+qtr5.key = (name) => { window.__keys.push(name); return give(name); };
+"""
+
+
+class Page:
+    def __init__(self, driver):
+        self.d = driver
+
+    def js(self, script, *args):
+        return self.d.execute_script(script, *args)
+
+    def wait(self, script, timeout=5.0, what=None):
+        end = time.monotonic() + timeout
+        while True:
+            value = self.js(script)
+            if value:
+                return value
+            if time.monotonic() > end:
+                raise AssertionError(f"waited {timeout}s for {what or script}")
+            time.sleep(0.05)
+
+    def load(self, url):
+        self.d.get("about:blank")
+        self.d.get(url)
+        self.wait("return window.qtr5Page && qtr5Page.ready()", 10, "the page to be ready")
+
+    def hold(self):
+        """Time stops; the test gives it in steps."""
+        self.js("qtr5.stop()")
+
+    def running_main(self):
+        """On, past the splash, on the main display, time held."""
+        self.hold()
+        self.js("qtr5.on(); qtr5.step(120);")
+        assert self.screen() == "ScreenMain"
+
+    def screen(self):
+        return self.js("return qtr5.state().instrument.currentScreen")
+
+    def spy(self):
+        self.js(SPY)
+
+    def keys_given(self):
+        return self.js("return window.__keys.splice(0)")
+
+    def el(self, css):
+        return self.d.find_element(By.CSS_SELECTOR, css)
+
+    def centre(self, css):
+        return self.js(
+            "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];",
+            css,
+        )
+
+    def choose(self, css, value):
+        self.js(
+            "const s = document.querySelector(arguments[0]); s.value = arguments[1];"
+            "s.dispatchEvent(new Event('change', {bubbles: true}));",
+            css,
+            value,
+        )
+
+    def notice(self):
+        return self.el("#notice").text
+
+    def kept(self):
+        """What a link carries and a refused one must leave alone."""
+        return self.js(
+            "const s = qtr5.state().instrument; const b = qtr5.boxes(); const l = qtr5.sliders();"
+            "return {screen: s.currentScreen, qnh: s.qnh, power: qtr5.power(),"
+            " alt: l.alt.count, asi: l.asi.count, calibrate: b.calibrate, keyfast: b.keyfast,"
+            " frame: Array.from(qtr5.frame())};"
+        )
+
+
+def viewport(driver, width, height, mobile=False):
+    driver.execute_cdp_cmd(
+        "Emulation.setDeviceMetricsOverride",
+        {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile},
+    )
+
+
+@pytest.fixture
+def page(driver, page_url):
+    """The page in a 1280 x 800 desktop viewport."""
+    viewport(driver, 1280, 800)
+    p = Page(driver)
+    p.load(page_url)
+    yield p
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def bits(frame):
+    return [[(frame[(y // 8) * W + x] >> (y % 8)) & 1 for x in range(W)] for y in range(H)]
+
+
+def canvas_pixels(p, script="return document.getElementById('lcd')"):
+    """The canvas's own pixels as (width, height, RGB rows)."""
+    width, height, data = p.js(
+        "const c = (() => {" + script + "})(); const d = c.getContext('2d')"
+        ".getImageData(0, 0, c.width, c.height).data; let s = '';"
+        "for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+        "return [c.width, c.height, btoa(s)];"
+    )
+    raw = base64.b64decode(data)
+    return width, height, raw
+
+
+def assert_dot_for_dot(raw, width, frame, cell, gap, look):
+    on, off, glass = LOOKS[look]
+    dots = bits(frame)
+    wrong = []
+    for py in range(H * cell):
+        for px in range(W * cell):
+            if px % cell >= cell - gap or py % cell >= cell - gap:
+                want = glass
+            else:
+                want = on if dots[py // cell][px // cell] else off
+            i = 3 * (py * width + px)
+            got = tuple(raw[i : i + 3])
+            if got != want:
+                wrong.append((px, py, got, want))
+    assert not wrong, f"{len(wrong)} pixels differ, first {wrong[:3]}"
+
+
+@pytest.mark.parametrize(
+    "scale, look, gap_on, gap",
+    [
+        (1, "grey", True, 0),  # no room for a gap at one pixel a dot
+        (3, "blue", True, 1),
+        (4, "transflective", False, 0),
+    ],
+)
+def test_canvas_shows_the_frame_buffer_dot_for_dot(page, scale, look, gap_on, gap):
+    page.running_main()
+    page.choose("#scale", str(scale))
+    page.choose("#look", str(list(LOOKS).index(look)))
+    if page.el("#gap").is_selected() != gap_on:
+        page.el("#gap").click()
+    page.js("qtr5.step(1)")
+    frame = page.js("return Array.from(qtr5.frame())")
+    assert sum(frame) > 0
+    width, height, raw = canvas_pixels(page)
+    assert (width, height) == (W * scale, H * scale)
+    assert page.js("return qtr5Page.gap()") == gap
+    assert_dot_for_dot(raw, width, frame, scale, gap, look)
+    # Shown at whole device pixels: its CSS size is the backing store's.
+    css = page.js("const r = lcd.getBoundingClientRect(); return [r.width, r.height]")
+    assert css == pytest.approx([W * scale, H * scale])
+
+
+def test_the_lcd_takes_the_largest_scale_that_fits(page):
+    page.running_main()
+    assert page.js("return qtr5Page.cell()") >= 4  # a desktop shows it large
+    viewport(page.d, 360, 640, mobile=True)
+    page.wait("return qtr5Page.cell() < 4", what="the LCD to shrink with the window")
+    glass = page.js("const r = glass.getBoundingClientRect(); return [r.width, r.height]")
+    cell = page.js("return qtr5Page.cell()")
+    assert W * cell <= glass[0] and H * cell <= glass[1]
+    assert W * (cell + 1) > glass[0] - 2 or H * (cell + 1) > glass[1] - 2
+
+
+FACE_KEYS = [("#key-left", "left"), ("#key-enter", "enter"), ("#key-right", "right")]
+
+
+@pytest.mark.parametrize("css, name", FACE_KEYS)
+def test_a_click_on_a_face_key_is_one_press(page, css, name):
+    page.running_main()
+    page.spy()
+    page.el(css).click()
+    assert page.keys_given() == [name]
+
+
+@pytest.mark.parametrize("css, name", FACE_KEYS + [("#knob-cw", "cw"), ("#knob-ccw", "ccw")])
+def test_a_touch_is_one_press(page, css, name):
+    page.running_main()
+    page.spy()
+    x, y = page.centre(css)
+    point = [{"x": x, "y": y, "id": 1}]
+    page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+    page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    time.sleep(0.4)  # the tap's click, if the browser sends one, has come by now
+    assert page.keys_given() == [name]
+
+
+def test_a_long_press_opens_no_menu(page):
+    for css in ["#key-enter", "#knob", "#lcd", "#face"]:
+        prevented = page.js(
+            "return !document.querySelector(arguments[0]).dispatchEvent("
+            "new MouseEvent('contextmenu', {bubbles: true, cancelable: true}))",
+            css,
+        )
+        assert prevented, css
+        style = page.js(
+            "const s = getComputedStyle(document.querySelector(arguments[0]));"
+            "return [s.userSelect || s.webkitUserSelect, s.touchAction];",
+            css,
+        )
+        assert style[0] == "none", css
+
+
+@pytest.mark.parametrize(
+    "keys, given",
+    [
+        (Keys.ARROW_LEFT, ["left"]),
+        (Keys.ARROW_RIGHT, ["right"]),
+        (Keys.ENTER, ["enter"]),
+        (Keys.SPACE, ["enter"]),
+        (Keys.ARROW_DOWN, ["cw"]),
+        (Keys.ARROW_UP, ["ccw"]),
+    ],
+)
+def test_keyboard_keys(page, keys, given):
+    page.running_main()
+    page.spy()
+    page.el("body").send_keys(keys)
+    assert page.keys_given() == given
+
+
+def test_a_key_reaches_the_instrument(page):
+    page.running_main()
+    page.el("#key-enter").click()
+    page.js("qtr5.step(1)")
+    assert page.screen() == "ScreenMainMenu"
+    page.el("body").send_keys(Keys.ARROW_DOWN)
+    page.js("qtr5.step(1)")
+    assert page.js("return qtr5.state().instrument.menuItem") == 1
+
+
+def test_arrows_stay_the_instruments_on_a_slider_and_the_pace_box(page):
+    page.running_main()
+    page.spy()
+    for css in ["#alt-slider", "#pace"]:
+        before = page.js("return document.querySelector(arguments[0]).value", css)
+        page.el(css).send_keys(Keys.ARROW_UP)
+        assert page.keys_given() == ["ccw"], css
+        assert page.js("return document.querySelector(arguments[0]).value", css) == before
+
+
+def test_return_on_a_focused_button_works_the_button(page):
+    page.hold()
+    page.spy()
+    page.js("document.getElementById('on').focus()")
+    page.d.switch_to.active_element.send_keys(Keys.ENTER)
+    assert page.js("return qtr5.power()") != "off"
+    assert page.keys_given() == []
+
+
+@pytest.mark.parametrize(
+    "chord, check",
+    [
+        ("o", "return qtr5.power() !== 'off'"),
+        ("l", "return qtr5.boxes().calibrate"),
+        ("k", "return qtr5.boxes().keyfast"),
+        ("g", "return document.getElementById('gap').checked"),
+    ],
+)
+def test_ctrl_shortcuts(page, chord, check):
+    page.hold()
+    assert not page.js(check)
+    ActionChains(page.d).key_down(Keys.CONTROL).send_keys(chord).key_up(Keys.CONTROL).perform()
+    assert page.js(check)
+
+
+def test_ctrl_f_switches_off(page):
+    page.running_main()
+    ActionChains(page.d).key_down(Keys.CONTROL).send_keys("f").key_up(Keys.CONTROL).perform()
+    page.js("qtr5.step(2)")
+    assert page.js("return qtr5.power()") == "off"
+
+
+@pytest.mark.parametrize(
+    "way, deltas, given",
+    [
+        ("wheel", [100], ["cw"]),  # wheel down: clockwise
+        ("wheel", [-100], ["ccw"]),
+        ("wheel", [100, 100], ["cw", "cw"]),  # one step a detent
+        ("touchpad", [40, 40, 40], ["cw"]),  # fine steps add up to one detent
+        ("touchpad", [40, 40], []),
+        ("touchpad", [60, -60, -60], ["ccw"]),  # a turn back starts afresh
+    ],
+)
+def test_the_wheel_over_the_face_turns_the_knob(page, way, deltas, given):
+    page.running_main()
+    page.spy()
+    for dy in deltas:
+        if way == "wheel":
+            origin = ScrollOrigin.from_element(page.el("#lcd"))
+            ActionChains(page.d).scroll_from_origin(origin, 0, dy).perform()
+        else:
+            page.js(
+                "document.getElementById('lcd').dispatchEvent(new WheelEvent('wheel',"
+                " {deltaY: arguments[0], deltaMode: 0, bubbles: true, cancelable: true}))",
+                dy,
+            )
+    time.sleep(0.2)
+    assert page.keys_given() == given
+    assert page.js("return window.scrollY") == 0  # the page did not scroll instead
+
+
+def drag_round_knob(page, start_deg, end_deg):
+    cx, cy = page.centre("#knob")
+    r = page.js("return document.getElementById('knob').getBoundingClientRect().width") * 0.35
+    import math
+
+    def at(deg):
+        a = math.radians(deg)
+        return round(cx + r * math.cos(a)), round(cy + r * math.sin(a))
+
+    chain = ActionChains(page.d, duration=10)
+    x, y = at(start_deg)
+    chain.w3c_actions.pointer_action.move_to_location(x, y)
+    chain.w3c_actions.pointer_action.pointer_down()
+    step = 5 if end_deg > start_deg else -5
+    for deg in range(start_deg + step, end_deg + step, step):
+        x, y = at(deg)
+        chain.w3c_actions.pointer_action.move_to_location(x, y)
+    chain.w3c_actions.pointer_action.pointer_up()
+    chain.perform()
+
+
+@pytest.mark.parametrize(
+    "start, end, given",
+    [
+        (-90, 10, ["cw"] * 6),  # from the top round to the right: 100 degrees clockwise
+        (10, -90, ["ccw"] * 6),
+        (-90, -80, []),  # less than a detent
+    ],
+)
+def test_dragging_round_the_knob_turns_it(page, start, end, given):
+    page.running_main()
+    page.spy()
+    drag_round_knob(page, start, end)
+    assert page.keys_given() == given
+
+
+@pytest.mark.parametrize("side, given", [(1, "cw"), (-1, "ccw")])
+def test_a_click_on_a_half_of_the_knob(page, side, given):
+    page.running_main()
+    page.spy()
+    w = page.js("return document.getElementById('knob').getBoundingClientRect().width")
+    ActionChains(page.d).move_to_element_with_offset(page.el("#knob"), side * w / 4, 0).click().perform()
+    assert page.keys_given() == [given]
+
+
+def test_sliders_move_the_channels_and_read_in_display_units(page):
+    page.running_main()
+    count = page.el("#alt-count")
+    count.send_keys(Keys.CONTROL, "a")
+    count.send_keys("2500", Keys.TAB)
+    assert page.js("return qtr5.sliders().alt.count") == 2500
+    assert page.js("return document.getElementById('alt-slider').value") == "2500"
+    page.el("#asi-slider").send_keys(Keys.PAGE_UP)
+    moved = page.js("return Number(document.getElementById('asi-slider').value)")
+    assert moved > 0
+    assert page.js("return qtr5.sliders().asi.count") == moved
+    page.js("qtr5.step(50)")
+    reading = page.js("return qtr5.sliders().alt.reading")
+    assert reading.endswith("ft") or reading.endswith("m")
+    page.wait(
+        "return document.getElementById('alt-reading').textContent.includes(qtr5.sliders().alt.reading)",
+        what="the reading beside the slider",
+    )
+    # A count out of range is refused with a word and moves nothing.
+    count.send_keys(Keys.CONTROL, "a")
+    count.send_keys("5000", Keys.TAB)
+    assert page.js("return qtr5.sliders().alt.count") == 2500
+    assert "0 to 4096" in page.notice()
+    # A slider moved by anyone else shows where it is.
+    page.js("qtr5.slider('asi', 1234)")
+    page.wait("return document.getElementById('asi-slider').value === '1234'", what="the slider to follow")
+
+
+def test_boxes_set_the_instruments_boxes(page):
+    page.hold()
+    page.el("label.box:has(#calibrate)").click()
+    assert page.js("return qtr5.boxes()") == {"calibrate": True, "keyfast": False}
+    page.el("#keyfast").click()
+    assert page.js("return qtr5.boxes()") == {"calibrate": True, "keyfast": True}
+    page.el("#calibrate").click()
+    assert page.js("return qtr5.boxes()") == {"calibrate": False, "keyfast": True}
+
+
+def make_state(page):
+    page.running_main()
+    page.js("qtr5.slider('alt', 2222); qtr5.slider('asi', 333); qtr5.box('keyfast', true);")
+    page.js("qtr5.key('cw'); qtr5.step(1); qtr5.key('cw'); qtr5.step(100);")
+    return page.kept()
+
+
+def copied_link(page):
+    page.el("#copy-link").click()
+    page.wait("return document.getElementById('link-text').value.includes('#state=')", what="the link")
+    return page.el("#link-text").get_attribute("value")
+
+
+def test_a_shared_link_restores_the_state(page, page_url):
+    kept = make_state(page)
+    link = copied_link(page)
+    assert page.d.current_url == link
+    fragment = link.split("#", 1)[1]
+    assert fragment.startswith("state=1.") and len(fragment) < 1500
+    page.load(page_url)
+    page.hold()
+    assert page.kept() != kept
+    page.load(link)
+    page.hold()
+    assert page.notice().startswith("Restored from the link")
+    assert page.kept() == kept
+
+
+@pytest.mark.parametrize(
+    "damage, said",
+    [
+        (lambda f: f[:40] + ("A" if f[40] != "A" else "B") + f[41:], "damaged"),
+        (lambda f: f[: len(f) // 2], "damaged"),
+        (lambda f: "state=2." + f[len("state=1.") :], "newer"),
+        (lambda f: "state=1.@@@.00000000", "damaged"),
+    ],
+    ids=["one-character", "cut", "newer-version", "garbage"],
+)
+def test_a_damaged_link_changes_nothing(page, page_url, damage, said):
+    make_state(page)
+    fragment = copied_link(page).split("#", 1)[1]
+    page.load(page_url)
+    page.running_main()
+    page.js("qtr5.slider('alt', 100)")
+    before = page.kept()
+    page.js("location.hash = arguments[0]", damage(fragment))
+    page.wait("return document.getElementById('notice').textContent.includes('not applied')", what="the refusal")
+    assert said in page.notice()
+    assert page.kept() == before
+
+
+def picture_pixels(page, scale):
+    """Saves the picture as the button does and reads the PNG it wrote."""
+    page.choose("#picture-scale", str(scale))
+    page.js(
+        "window.__saved = null; const click = HTMLAnchorElement.prototype.click;"
+        "HTMLAnchorElement.prototype.click = function () {"
+        "  window.__saved = {name: this.download, href: this.href};"
+        "  HTMLAnchorElement.prototype.click = click; };"
+    )
+    page.el("#save-png").click()
+    page.wait("return window.__saved", what="the picture")
+    page.js(
+        "window.__png = null; const img = new Image(); img.onload = () => {"
+        " const c = document.createElement('canvas'); c.width = img.width; c.height = img.height;"
+        " c.getContext('2d').drawImage(img, 0, 0); window.__png = c; }; img.src = window.__saved.href;"
+    )
+    page.wait("return !!window.__png", what="the PNG to load")
+    return page.js("return window.__saved.name"), canvas_pixels(page, "return window.__png")
+
+
+@pytest.mark.parametrize("scale", [1, 8])
+def test_pictures_are_drawn_from_the_frame_buffer(page, scale):
+    page.running_main()
+    page.choose("#look", "0")
+    page.choose("#scale", "1")  # the picture does not depend on what the screen shows
+    frame = page.js("return Array.from(qtr5.frame())")
+    name, (width, height, raw) = picture_pixels(page, scale)
+    assert name.startswith("qtr5-") and name.endswith(".png")
+    assert (width, height) == (W * scale, H * scale)
+    assert_dot_for_dot(raw, width, frame, scale, 0, "grey")
+
+
+def control_boxes(page):
+    return page.js(
+        """
+        const out = [];
+        for (const c of document.querySelectorAll('button, input, select, summary')) {
+          if (c.closest('[hidden]') || c.classList.contains('sr-only')) continue;
+          const label = c.closest('label');
+          const target = (c.type === 'checkbox' || c.type === 'file') && label ? label : c;
+          const r = target.getBoundingClientRect();
+          if (r.width === 0 && r.height === 0) continue;
+          out.push({id: c.id || c.textContent.trim(), left: r.left, right: r.right,
+                    width: r.width, height: r.height});
+        }
+        return out;
+        """
+    )
+
+
+def test_on_a_phone_everything_is_reachable_and_large_enough(driver, page_url):
+    viewport(driver, 360, 640, mobile=True)
+    try:
+        p = Page(driver)
+        p.load(page_url)
+        assert p.js("return [window.innerWidth, document.documentElement.scrollWidth]") == [360, 360]
+        boxes = control_boxes(p)
+        assert len(boxes) > 20
+        outside = [b["id"] for b in boxes if b["left"] < 0 or b["right"] > 360]
+        small = [(b["id"], b["width"], b["height"]) for b in boxes if min(b["width"], b["height"]) < 44]
+        assert outside == []
+        assert small == []
+        assert p.js("return qtr5Page.cell()") >= 2
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def test_every_control_is_named_and_reached_by_tab(page):
+    unnamed = page.js(
+        """
+        const out = [];
+        for (const c of document.querySelectorAll('button, input, select')) {
+          const name = c.getAttribute('aria-label') || (c.labels && c.labels.length &&
+                       c.labels[0].textContent.trim()) || (c.tagName === 'BUTTON' && c.textContent.trim());
+          if (!name) out.push(c.id);
+        }
+        return out;
+        """
+    )
+    assert unnamed == []
+    page.js("document.activeElement.blur()")
+    reached = set()
+    body = page.el("body")
+    for _ in range(60):
+        body.send_keys(Keys.TAB)
+        reached.add(page.js("return document.activeElement.id"))
+    for wanted in ["key-left", "key-enter", "key-right", "knob-cw", "knob-ccw", "on", "off",
+                   "alt-slider", "asi-slider", "calibrate", "keyfast", "pace", "look", "gap",
+                   "scenario-file", "speed", "copy-link", "save-png", "copy-png"]:
+        assert wanted in reached
+
+
+def test_the_lcd_reads_as_text(page):
+    page.running_main()
+    page.js("qtr5.key('enter'); qtr5.step(2)")
+    lines = page.js("return qtr5.text()")
+    assert any("MAIN MENU" in line for line in lines)
+    page.wait(
+        "return document.getElementById('lcd-text').textContent === qtr5.text().join('\\n')",
+        what="the text alternative",
+    )
+    live = page.js("return document.getElementById('lcd-text').getAttribute('aria-live')")
+    assert live == "polite"
+    # Told only when it changes: a pass that draws the same text leaves the node alone.
+    page.js(
+        "window.__told = 0; new MutationObserver(() => ++window.__told).observe("
+        "document.getElementById('lcd-text'), {childList: true, characterData: true, subtree: true});"
+    )
+    page.js("qtr5.step(3)")
+    time.sleep(0.6)
+    assert page.js("return window.__told") == 0
+
+
+def test_the_key_help_follows_the_screen(page):
+    page.running_main()
+    page.wait("return document.querySelector('#keyhelp-table tbody').rows.length === 5")
+    first = page.el("#keyhelp-table tbody").text
+    assert "MAIN MENU" in first
+    page.js("qtr5.key('enter'); qtr5.step(2)")
+    page.wait("return !document.querySelector('#keyhelp-table tbody').textContent.includes('open the MAIN MENU')")
+    help_rows = page.js("return qtr5.keyHelp().map((r) => r.text)")
+    shown = page.el("#keyhelp-table tbody").text
+    assert all(text in shown for text in help_rows)
+
+
+def write(tmp_path, name, text):
+    path = tmp_path / name
+    path.write_text(text)
+    return str(path)
+
+
+def test_a_scenario_lists_its_failed_expectations_with_their_lines(page, tmp_path):
+    script = write(
+        tmp_path,
+        "walk.qtr",
+        "on\nrun 10s\nexpect currentScreen == ScreenMainMenu\nexpect currentScreen == ScreenMain\n",
+    )
+    page.choose("#speed", "0")
+    page.el("#scenario-file").send_keys(script)
+    page.wait("return !document.getElementById('results').hidden", 20, "the results")
+    assert "walk.qtr failed" in page.el("#results-summary").text
+    rows = page.js("return Array.from(document.querySelectorAll('#failures tbody tr'), (r) => r.cells[0].textContent)")
+    assert rows == ["walk.qtr:3"]
+
+
+def test_a_scenario_with_a_mistake_names_its_line(page, tmp_path):
+    script = write(tmp_path, "bad.qtr", "on\nkey up\n")
+    page.choose("#speed", "0")
+    page.el("#scenario-file").send_keys(script)
+    page.wait("return !document.getElementById('results').hidden", 20, "the results")
+    shown = page.el("#results").text
+    assert "bad.qtr:2" in shown
+
+
+def test_the_demo_pauses_at_the_first_key_and_swallows_it(page):
+    if not page.js("return (window.QTR5_FLIGHTS || []).length"):
+        pytest.skip("no flights shipped with this build")
+    page.choose("#speed", "1")
+    page.el("#demo").click()
+    page.wait("return qtr5.playing()", what="the demo to play")
+    page.spy()
+    page.el("body").send_keys(Keys.ENTER)
+    page.wait("return qtr5Page.demo() === 'paused'", what="the demo to pause")
+    assert page.keys_given() == []
+    assert page.js("return qtr5.playing()") is None
+    assert page.js("return qtr5.running()")
+    assert "Demo paused" in page.notice()
+    page.el("body").send_keys(Keys.ENTER)
+    assert page.keys_given() == ["enter"]
