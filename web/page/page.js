@@ -1010,35 +1010,68 @@ function updatePlayControls() {
 
 function hideResults() { $('results').hidden = true; }
 
-// As the window's results: the outcome, each failed check at its line, a
-// mistake in the file at its line, and the runner's messages below.
+// The rows of the results, as the window lists them: each failed check at
+// its line with what was expected and what was found, then each line the
+// runner named in its messages (a mistake in the file) that is not listed yet.
+function resultRows(name, failures, messages) {
+    const rows = [];
+    const listed = new Set();
+    for (const f of failures) {
+        const place = f.line ? `${name}:${f.line}` : name;
+        const text = String(f.message || '').replace(/^\S+:\d+: /, '');
+        const m = /^expected ([^]*), found ([^]*)$/.exec(text);
+        rows.push(m ? [place, m[1], m[2]] : [place, text, '']);
+        listed.add(place);
+    }
+    const onlyErrors = rows.length === 0;
+    for (const line of messages.split('\n')) {
+        const m = /^(.+):(\d+): (.+)$/.exec(line);
+        if (!m) continue;
+        const place = `${m[1].replace(/^.*[\/\\]/, '')}:${m[2]}`;
+        if (listed.has(place)) continue;
+        listed.add(place);
+        rows.push([place, m[3], '']);
+    }
+    return {rows: rows, head: onlyErrors ? ['Line', 'Error'] : ['Line', 'Expected', 'Found']};
+}
+
+// As the window's results: the outcome, the rows, the runner's messages below.
 function showResults(name, outcome) {
     const failures = Array.isArray(outcome.failures) ? outcome.failures : [];
     const messages = Array.isArray(outcome.messages) ? outcome.messages.join('\n') :
                                                        String(outcome.messages || '');
+    const {rows, head} = resultRows(name, failures, messages);
     let summary;
     if (outcome.status === 0)
         summary = `${name} passed`;
     else if (outcome.status === 1)
         summary = `${name} failed: ${failures.length} ${
             failures.length === 1 ? 'check' : 'checks'} did not hold`;
-    else if (/stopped/i.test(messages) && failures.length === 0)
+    else if (/stopped/i.test(messages) && rows.length === 0)
         summary = `${name} stopped`;
     else
-        summary = `${name} did not play to its end: ${
-            failures.length ? 'see the lines below' : 'see the messages'}`;
+        summary =
+            `${name} did not play: ${rows.length ? 'see the lines below' : 'see the messages'}`;
     $('results-title').textContent = 'Results: ' + name;
     $('results-summary').textContent = summary;
-    const body = $('failures').tBodies[0];
-    body.textContent = '';
-    for (const f of failures) {
-        const row = body.insertRow();
-        row.insertCell().textContent = f.line ? `${name}:${f.line}` : name;
-        row.insertCell().textContent = f.message;
+    const table = $('failures');
+    table.tHead.textContent = '';
+    const top = table.tHead.insertRow();
+    for (const h of head) {
+        const th = document.createElement('th');
+        th.scope = 'col';
+        th.textContent = h;
+        top.appendChild(th);
     }
-    $('failures').hidden = failures.length === 0;
+    const body = table.tBodies[0];
+    body.textContent = '';
+    for (const r of rows) {
+        const row = body.insertRow();
+        for (let i = 0; i < head.length; ++i) row.insertCell().textContent = r[i] || '';
+    }
+    table.hidden = rows.length === 0;
     $('messages').textContent = messages;
-    $('messages-box').open = outcome.status !== 0 && failures.length === 0;
+    $('messages-box').open = outcome.status !== 0 && rows.length === 0;
     $('results').hidden = false;
     notice(summary);
 }
