@@ -202,11 +202,7 @@ def test_a_click_on_a_face_key_is_one_press(page, css, name):
 def test_a_touch_is_one_press(page, css, name):
     page.running_main()
     page.spy()
-    x, y = page.centre(css)
-    point = [{"x": x, "y": y, "id": 1}]
-    page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
-    page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
-    time.sleep(0.4)  # the tap's click, if the browser sends one, has come by now
+    tap(page, css)
     assert page.keys_given() == [name]
 
 
@@ -613,16 +609,34 @@ def test_a_scenario_with_a_mistake_names_its_line(page, tmp_path):
     assert "bad.qtr:2" in shown
 
 
-def test_the_demo_pauses_at_the_first_key_and_swallows_it(page):
+def tap(page, css):
+    x, y = page.centre(css)
+    point = [{"x": x, "y": y, "id": 1}]
+    page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+    page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    time.sleep(0.8)  # the tap's click, if the browser sends one, has come by now
+
+
+@pytest.mark.parametrize(
+    "hand",
+    [
+        lambda p: p.el("body").send_keys(Keys.ENTER),
+        lambda p: p.el("#key-enter").click(),
+        lambda p: tap(p, "#off"),
+    ],
+    ids=["key", "click", "tap-on-off"],
+)
+def test_the_demo_pauses_at_the_first_input_and_swallows_it(page, hand):
     if not page.js("return (window.QTR5_FLIGHTS || []).length"):
         pytest.skip("no flights shipped with this build")
     page.choose("#speed", "1")
     page.el("#demo").click()
-    page.wait("return qtr5.playing()", what="the demo to play")
+    page.wait("return qtr5.playing() && qtr5.power() !== 'off'", what="the demo to play")
     page.spy()
-    page.el("body").send_keys(Keys.ENTER)
+    hand(page)
     page.wait("return qtr5Page.demo() === 'paused'", what="the demo to pause")
     assert page.keys_given() == []
+    assert page.js("return qtr5.power()") != "off"
     assert page.js("return qtr5.playing()") is None
     assert page.js("return qtr5.running()")
     assert "Demo paused" in page.notice()

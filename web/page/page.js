@@ -107,8 +107,10 @@ const demo = {
     rounds: 0,
     gapTimer: 0,
     wakeGap: null,
-    swallowing: false,
+    swallowing: false,  // the rest of the input that paused it
     swallowKey: '',
+    swallowTimer: 0,
+    watching: false,
 };
 
 let ready = false;
@@ -799,17 +801,32 @@ function showKeyHelp() {
 // ------------------------------------------------------------- the demo
 
 // While a round plays, the visitor's first key, press or wheel turn
-// anywhere on the page only ends it: it goes no further, nor does the
-// rest of that press.
+// anywhere on the page only ends it: it goes no further, nor does the rest
+// of that press (its release, and the click a tap sends a moment later).
+const DEMO_INPUT = [
+    'keydown', 'keyup', 'pointerdown', 'pointerup', 'pointercancel', 'mousedown', 'mouseup',
+    'click', 'touchstart', 'touchend', 'contextmenu', 'wheel'
+];
+const TAP_CLICK_MS = 600;
+
+function endSwallow() {
+    demo.swallowing = false;
+    clearTimeout(demo.swallowTimer);
+    watchDemoInput();
+}
+
 function demoWatch(e) {
     if (demo.swallowing) {
-        if (e.type === 'keyup' && e.key === demo.swallowKey) demo.swallowing = false;
-        if ((e.type === 'pointerup' || e.type === 'pointercancel') && !demo.swallowKey)
-            setTimeout(() => {
-                demo.swallowing = false;
-            }, 0);
         e.preventDefault();
         e.stopImmediatePropagation();
+        if (demo.swallowKey) {
+            if (e.type === 'keyup' && e.key === demo.swallowKey) endSwallow();
+        } else if (e.type === 'click') {
+            endSwallow();
+        } else if (e.type === 'pointerup' || e.type === 'pointercancel') {
+            clearTimeout(demo.swallowTimer);
+            demo.swallowTimer = setTimeout(endSwallow, TAP_CLICK_MS);
+        }
         return;
     }
     if (demo.state !== 'playing') return;
@@ -823,11 +840,18 @@ function demoWatch(e) {
     pauseDemo();
 }
 
+// Listening to every input of the page only while it matters keeps a
+// phone's scrolling free the rest of the time.
 function watchDemoInput() {
-    for (const type of
-             ['keydown', 'keyup', 'pointerdown', 'pointerup', 'pointercancel', 'mousedown',
-              'mouseup', 'click', 'touchstart', 'touchend', 'wheel'])
-        window.addEventListener(type, demoWatch, {capture: true, passive: false});
+    const watch = demo.state === 'playing' || demo.swallowing;
+    if (watch === !!demo.watching) return;
+    demo.watching = watch;
+    for (const type of DEMO_INPUT) {
+        if (watch)
+            window.addEventListener(type, demoWatch, {capture: true, passive: false});
+        else
+            window.removeEventListener(type, demoWatch, {capture: true});
+    }
 }
 
 function sleepGap() {
@@ -849,6 +873,7 @@ async function startDemo(script) {
 async function resumeDemo() {
     if (!ready || !demo.script || demo.state === 'playing' || player.busy) return;
     demo.state = 'playing';
+    watchDemoInput();
     notice('');
     updateDemoButton();
     while (demo.state === 'playing') {
@@ -885,6 +910,7 @@ function pauseDemo() {
 }
 
 function updateDemoButton() {
+    watchDemoInput();
     const b = $('demo');
     b.textContent = demo.state === 'paused' ? 'Play the demo again' : 'Demo';
     b.setAttribute('aria-pressed', demo.state === 'playing' ? 'true' : 'false');
@@ -1503,7 +1529,6 @@ function bindControls() {
 async function start() {
     drawFace();
     bindControls();
-    watchDemoInput();
     layoutLcd();
     drawLcd(true);
     const q = api();
