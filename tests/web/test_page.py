@@ -642,3 +642,29 @@ def test_the_demo_pauses_at_the_first_input_and_swallows_it(page, hand):
     assert "Demo paused" in page.notice()
     page.el("body").send_keys(Keys.ENTER)
     assert page.keys_given() == ["enter"]
+
+
+@pytest.mark.parametrize(
+    "name, width, height, mobile",
+    [("web-desktop.png", 1280, 800, False), ("web-phone.png", 360, 640, True)],
+)
+def test_screenshots(driver, page_url, tmp_path, name, width, height, mobile):
+    """The pictures in the user guide; QTR5_WEB_SHOTS=docs/images writes them there."""
+    viewport(driver, width, height, mobile)
+    try:
+        p = Page(driver)
+        p.load(page_url)
+        # As the window's picture: 3000 and 400 on the channels, settled.
+        p.js("qtr5.slider('alt', 3000); qtr5.slider('asi', 400);")
+        p.running_main()
+        p.js("qtr5.step(200)")
+        p.js("qtr5.start()")
+        time.sleep(0.8)  # the page reads its sliders, key help and text
+        out = os.path.join(os.environ.get("QTR5_WEB_SHOTS", str(tmp_path)), name)
+        assert driver.save_screenshot(out)
+        with open(out, "rb") as f:
+            head = f.read(24)
+        assert head[:8] == b"\x89PNG\r\n\x1a\n"
+        assert (int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")) == (width, height)
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
