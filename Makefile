@@ -2,7 +2,7 @@
 # sanitizer, the clang and the optimised build, and fuzzes the scenario and
 # the snapshot readers for a minute each; `make run` opens the simulator
 # window; `make deb` makes the Debian package.
-.PHONY: test test-dev test-asan test-clang test-release test-fuzz run build deps format bench pictures atlas icons deb
+.PHONY: web test-web bench-web test test-dev test-asan test-clang test-release test-fuzz run build deps format bench pictures atlas icons deb
 
 deps:
 	@scripts/install-deps.sh
@@ -53,6 +53,11 @@ test-fuzz:
 	    -artifact_prefix=build/fuzz/ build/fuzz/corpus build/fuzz/seeds
 	build/fuzz/fuzz/qtr5-fuzz-snapshot -seed=1 -max_total_time=60 -max_len=16384 -timeout=10 \
 	    -artifact_prefix=build/fuzz/ build/fuzz/corpus-snapshot fuzz/seeds/snapshot
+
+# The instrument in a browser: build/web (index.html, qtr5.js, qtr5.wasm, the
+# page, flights.js and qtr5.html, the whole page in one file).
+web: deps
+	scripts/build-web.sh
 
 build: deps
 	cmake --preset dev
