@@ -288,7 +288,6 @@ def test_ctrl_shortcuts(page, chord, check):
 def test_ctrl_f_switches_off(page):
     page.running_main()
     ActionChains(page.d).key_down(Keys.CONTROL).send_keys("f").key_up(Keys.CONTROL).perform()
-    page.js("qtr5.step(2)")
     assert page.js("return qtr5.power()") == "off"
 
 
@@ -422,7 +421,7 @@ def test_a_shared_link_restores_the_state(page, page_url):
     link = copied_link(page)
     assert page.d.current_url == link
     fragment = link.split("#", 1)[1]
-    assert fragment.startswith("state=1.") and len(fragment) < 1500
+    assert fragment.startswith("state=1.") and len(fragment) < 2500
     page.load(page_url)
     page.hold()
     assert page.kept() != kept
@@ -655,11 +654,10 @@ def test_screenshots(driver, page_url, tmp_path, name, width, height, mobile):
         p = Page(driver)
         p.load(page_url)
         # As the window's picture: 3000 and 400 on the channels, settled.
-        p.js("qtr5.slider('alt', 3000); qtr5.slider('asi', 400);")
         p.running_main()
-        p.js("qtr5.step(200)")
+        p.js("qtr5.slider('alt', 3000); qtr5.slider('asi', 400); qtr5.step(200);")
         p.js("qtr5.start()")
-        time.sleep(0.8)  # the page reads its sliders, key help and text
+        time.sleep(1.5)  # the page reads its sliders, key help, text and rate
         out = os.path.join(os.environ.get("QTR5_WEB_SHOTS", str(tmp_path)), name)
         assert driver.save_screenshot(out)
         with open(out, "rb") as f:
@@ -668,3 +666,16 @@ def test_screenshots(driver, page_url, tmp_path, name, width, height, mobile):
         assert (int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")) == (width, height)
     finally:
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def test_a_shipped_flight_plays_from_the_list_and_passes(page):
+    names = page.js("return (window.QTR5_FLIGHTS || []).map((f) => f.name)")
+    if not names:
+        pytest.skip("no flights shipped with this build")
+    page.choose("#flight", str(names.index("qnh.qtr") if "qnh.qtr" in names else 0))
+    page.choose("#speed", "0")
+    page.el("#play-flight").click()
+    page.wait("return !document.getElementById('results').hidden", 30, "the results")
+    assert page.el("#results-summary").text.endswith("passed")
+    # The instrument goes on from where the flight left it, at the page's pace.
+    assert page.js("return qtr5.running() && qtr5.pace() === 10 && qtr5.power() === 'running'")

@@ -1284,29 +1284,37 @@ function setGap(on) {
 
 // -------------------------------------------------------- reading back
 
-function keyShortcut(name) {
-    const n = name.toLowerCase();
-    if (n.includes('anticlockwise')) return 'Up, wheel up';
-    if (n.includes('clockwise')) return 'Down, wheel down';
-    if (n.includes('centre')) return 'Return, Enter, Space';
-    if (n.includes('left')) return 'Left';
-    if (n.includes('right')) return 'Right';
-    return '';
-}
+// The keyboard's way to each control the key help names.
+const KEY_SHORTCUTS = {
+    enter: 'Return, Enter, Space',
+    left: 'Left',
+    right: 'Right',
+    cw: 'Down, wheel down',
+    ccw: 'Up, wheel up',
+};
+const KEY_WORDS = {
+    enter: 'centre key',
+    left: 'left key',
+    right: 'right key',
+    cw: 'knob clockwise',
+    ccw: 'knob anticlockwise',
+};
 
 function refreshKeyHelp(q) {
     const rows = q.keyHelp();
-    const json = JSON.stringify(rows);
+    const head = q.keyHelpHeading ? q.keyHelpHeading() : {heading: '', note: ''};
+    const json = JSON.stringify([rows, head]);
     if (json === view.keyHelp) return;
     view.keyHelp = json;
+    $('keyhelp-screen').textContent = [head.heading, head.note].filter((t) => t).join(': ');
     const body = $('keyhelp-table').tBodies[0];
     body.textContent = '';
     for (const row of rows) {
         const tr = body.insertRow();
         const th = document.createElement('th');
         th.scope = 'row';
-        th.textContent = row.key;
-        const keys = keyShortcut(row.key);
+        th.textContent = row.control || KEY_WORDS[row.key] || row.key;
+        const keys = KEY_SHORTCUTS[row.key];
         if (keys) {
             const small = document.createElement('span');
             small.className = 'keys';
@@ -1316,6 +1324,7 @@ function refreshKeyHelp(q) {
         tr.appendChild(th);
         tr.insertCell().textContent = row.text;
     }
+    $('keyhelp-table').hidden = rows.length === 0;
 }
 
 function refreshSliders(q) {
@@ -1358,7 +1367,8 @@ function refresh() {
             power === 'splash'                         ? 'splash' :
                                                          'running';
         const rate = q.rate();
-        $('rate').textContent = `measured: ${Number(rate).toFixed(1)}/s`;
+        $('rate').textContent =
+            `measured: ${Number(rate).toFixed(1)} ${power === 'splash' ? 'frames' : 'passes'}/s`;
         setLamp(q.lamp());
         if (!q.playing()) {
             const pace = String(q.pace());
