@@ -1306,7 +1306,10 @@ function refreshKeyHelp(q) {
     const json = JSON.stringify([rows, head]);
     if (json === view.keyHelp) return;
     view.keyHelp = json;
-    $('keyhelp-screen').textContent = [head.heading, head.note].filter((t) => t).join(': ');
+    const heading = head.heading || '';
+    const joint = /[.:!?]$/.test(heading) ? ' ' : ': ';
+    $('keyhelp-screen').textContent =
+        heading && head.note ? heading + joint + head.note : heading || head.note || '';
     const body = $('keyhelp-table').tBodies[0];
     body.textContent = '';
     for (const row of rows) {
