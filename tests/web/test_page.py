@@ -100,10 +100,10 @@ class Page:
         )
 
 
-def viewport(driver, width, height, mobile=False):
+def viewport(driver, width, height, mobile=False, ratio=1):
     driver.execute_cdp_cmd(
         "Emulation.setDeviceMetricsOverride",
-        {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile},
+        {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile},
     )
 
 
@@ -174,6 +174,32 @@ def test_canvas_shows_the_frame_buffer_dot_for_dot(page, scale, look, gap_on, ga
     # Shown at whole device pixels: its CSS size is the backing store's.
     css = page.js("const r = lcd.getBoundingClientRect(); return [r.width, r.height]")
     assert css == pytest.approx([W * scale, H * scale])
+
+
+def test_a_dot_takes_whole_device_pixels_on_a_dense_screen(driver, page_url):
+    viewport(driver, 1280, 800, ratio=2)
+    try:
+        p = Page(driver)
+        p.load(page_url)
+        p.running_main()
+        p.choose("#scale", "2")
+        p.js("qtr5.step(1)")
+        frame = p.js("return Array.from(qtr5.frame())")
+        width, height, raw = canvas_pixels(p)
+        assert (width, height) == (W * 4, H * 4)
+        css = p.js("const r = lcd.getBoundingClientRect(); return [r.width, r.height]")
+        assert css == pytest.approx([W * 2, H * 2])
+        assert_dot_for_dot(raw, width, frame, 4, 0, "grey")
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def test_a_demo_link_starts_the_demo(page, page_url):
+    if not page.js("return (window.QTR5_FLIGHTS || []).length"):
+        pytest.skip("no flights shipped with this build")
+    page.load(page_url + "?demo=qnh")
+    page.wait("return qtr5Page.demo() === 'playing' && qtr5.playing()", what="the demo")
+    assert page.js("return qtr5.playing().name") == "qnh.qtr"
 
 
 def test_the_lcd_takes_the_largest_scale_that_fits(page):
