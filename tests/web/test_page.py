@@ -620,9 +620,15 @@ def test_a_scenario_lists_its_failed_expectations_with_their_lines(page, tmp_pat
     page.choose("#speed", "0")
     page.el("#scenario-file").send_keys(script)
     page.wait("return !document.getElementById('results').hidden", 20, "the results")
-    assert "walk.qtr failed" in page.el("#results-summary").text
-    rows = page.js("return Array.from(document.querySelectorAll('#failures tbody tr'), (r) => r.cells[0].textContent)")
-    assert rows == ["walk.qtr:3"]
+    assert page.el("#results-summary").text == "walk.qtr failed: 1 of 2 expectations failed"
+    rows = page.js(
+        "return Array.from(document.querySelectorAll('#failures tr'),"
+        " (r) => Array.from(r.cells, (c) => c.textContent))"
+    )
+    assert rows == [
+        ["Line", "Expected", "Found"],
+        ["walk.qtr:3", "currentScreen == ScreenMainMenu", "ScreenMain"],
+    ]
 
 
 def test_a_scenario_with_a_mistake_names_its_line(page, tmp_path):
@@ -630,8 +636,12 @@ def test_a_scenario_with_a_mistake_names_its_line(page, tmp_path):
     page.choose("#speed", "0")
     page.el("#scenario-file").send_keys(script)
     page.wait("return !document.getElementById('results').hidden", 20, "the results")
-    shown = page.el("#results").text
-    assert "bad.qtr:2" in shown
+    rows = page.js(
+        "return Array.from(document.querySelectorAll('#failures tr'),"
+        " (r) => Array.from(r.cells, (c) => c.textContent))"
+    )
+    assert rows[0] == ["Line", "Error"]
+    assert rows[1][0] == "bad.qtr:2" and "unknown key 'up'" in rows[1][1]
 
 
 def tap(page, css):
@@ -702,6 +712,31 @@ def test_a_shipped_flight_plays_from_the_list_and_passes(page):
     page.choose("#speed", "0")
     page.el("#play-flight").click()
     page.wait("return !document.getElementById('results').hidden", 30, "the results")
-    assert page.el("#results-summary").text.endswith("passed")
+    assert page.el("#results-summary").text.startswith("qnh.qtr passed: ")
     # The instrument goes on from where the flight left it, at the page's pace.
     assert page.js("return qtr5.running() && qtr5.pace() === 10 && qtr5.power() === 'running'")
+
+
+@pytest.mark.parametrize(
+    "hand, said, keys",
+    [
+        (lambda p: p.el("#stop").click(), "stopped at line", []),
+        (lambda p: p.el("#takeover").click(), "taken over at line", []),
+        (lambda p: p.el("body").send_keys(Keys.ARROW_RIGHT), "taken over at line", ["right"]),
+    ],
+    ids=["stop", "take-over", "a-key-takes-over"],
+)
+def test_a_playing_scenario_is_stopped_or_taken_over(page, hand, said, keys):
+    names = page.js("return (window.QTR5_FLIGHTS || []).map((f) => f.name)")
+    if not names:
+        pytest.skip("no flights shipped with this build")
+    page.choose("#speed", "1")
+    page.el("#play-flight").click()
+    page.wait("return qtr5.playing() && qtr5.playing().line > 2", what="the flight to play")
+    page.spy()
+    hand(page)
+    page.wait("return !document.getElementById('results').hidden", what="the outcome")
+    assert said in page.el("#results-summary").text
+    assert page.js("return qtr5.playing()") is None
+    assert page.js("return qtr5.running()")
+    assert page.keys_given() == keys

@@ -98,6 +98,7 @@ const view = {
 
 const player = {
     busy: false,
+    line: 0,       // the line it last stood at
     script: null,  // {name, text, files}
 };
 
@@ -1025,6 +1026,7 @@ function updatePlayControls() {
     $('pace').disabled = !!p;
     let text = '';
     if (p) {
+        player.line = p.line;
         const speed = p.speed ? p.speed + ' ×' : 'as fast as possible';
         text = `${p.name}: line ${p.line}, ${speed}${p.paused ? ', paused' : ''}`;
         if (demo.state === 'playing') text = `Demo, round ${demo.rounds}: ` + text;
@@ -1044,9 +1046,13 @@ function resultRows(name, failures, messages) {
     const listed = new Set();
     for (const f of failures) {
         const place = f.line ? `${name}:${f.line}` : name;
-        const text = String(f.message || '').replace(/^\S+:\d+: /, '');
-        const m = /^expected ([^]*), found ([^]*)$/.exec(text);
-        rows.push(m ? [place, m[1], m[2]] : [place, text, '']);
+        if (f.expected !== undefined) {
+            rows.push([place, f.expected, f.found === undefined ? '' : f.found]);
+        } else {
+            const text = String(f.message || '').replace(/^\S+:\d+: /, '');
+            const m = /^expected ([^]*), found ([^]*)$/.exec(text);
+            rows.push(m ? [place, m[1], m[2]] : [place, text, '']);
+        }
         listed.add(place);
     }
     const onlyErrors = rows.length === 0;
@@ -1067,14 +1073,18 @@ function showResults(name, outcome) {
     const messages = Array.isArray(outcome.messages) ? outcome.messages.join('\n') :
                                                        String(outcome.messages || '');
     const {rows, head} = resultRows(name, failures, messages);
+    // As the window words it, with the runner's own count.
+    const last = messages.trim().split('\n').pop() || '';
+    const count = last.startsWith(name + ': ') ? ': ' + last.slice(name.length + 2) : '';
     let summary;
     if (outcome.status === 0)
-        summary = `${name} passed`;
+        summary = `${name} passed${count}`;
     else if (outcome.status === 1)
-        summary = `${name} failed: ${failures.length} ${
-            failures.length === 1 ? 'check' : 'checks'} did not hold`;
-    else if (/stopped/i.test(messages) && rows.length === 0)
-        summary = `${name} stopped`;
+        summary = `${name} failed${count || `: ${failures.length} of the checks`}`;
+    else if (last === 'stopped' && rows.length === 0)
+        summary = `${name} stopped at line ${player.line}`;
+    else if (last === 'taken over' && rows.length === 0)
+        summary = `${name} taken over at line ${player.line}: the instrument is yours`;
     else
         summary =
             `${name} did not play: ${rows.length ? 'see the lines below' : 'see the messages'}`;
