@@ -195,8 +195,7 @@ def test_a_dot_takes_whole_device_pixels_on_a_dense_screen(driver, page_url):
 
 
 def test_a_demo_link_starts_the_demo(page, page_url):
-    if not page.js("return (window.QTR5_FLIGHTS || []).length"):
-        pytest.skip("no flights shipped with this build")
+    flight_names(page)
     page.load(page_url + "?demo=qnh")
     page.wait("return qtr5Page.demo() === 'playing' && qtr5.playing()", what="the demo")
     assert page.js("return qtr5.playing().name") == "qnh.qtr"
@@ -644,6 +643,22 @@ def test_a_scenario_with_a_mistake_names_its_line(page, tmp_path):
     assert rows[1][0] == "bad.qtr:2" and "unknown key 'up'" in rows[1][1]
 
 
+def flight_names(page):
+    names = page.js("return (window.QTR5_FLIGHTS || []).map((f) => f.name)")
+    if not names:
+        pytest.skip("no flights shipped with this build")
+    return names
+
+
+def start_flight(page, button):
+    """The first flight playing in real time, the keys spied on."""
+    flight_names(page)
+    page.choose("#speed", "1")
+    page.el(button).click()
+    page.wait("return qtr5.playing() && qtr5.playing().line > 2", what="the flight to play")
+    page.spy()
+
+
 def tap(page, css):
     x, y = page.centre(css)
     point = [{"x": x, "y": y, "id": 1}]
@@ -662,12 +677,7 @@ def tap(page, css):
     ids=["key", "click", "tap-on-off"],
 )
 def test_the_demo_pauses_at_the_first_input_and_swallows_it(page, hand):
-    if not page.js("return (window.QTR5_FLIGHTS || []).length"):
-        pytest.skip("no flights shipped with this build")
-    page.choose("#speed", "1")
-    page.el("#demo").click()
-    page.wait("return qtr5.playing() && qtr5.power() !== 'off'", what="the demo to play")
-    page.spy()
+    start_flight(page, "#demo")
     hand(page)
     page.wait("return qtr5Page.demo() === 'paused'", what="the demo to pause")
     assert page.keys_given() == []
@@ -705,9 +715,7 @@ def test_screenshots(driver, page_url, tmp_path, name, width, height, mobile):
 
 
 def test_a_shipped_flight_plays_from_the_list_and_passes(page):
-    names = page.js("return (window.QTR5_FLIGHTS || []).map((f) => f.name)")
-    if not names:
-        pytest.skip("no flights shipped with this build")
+    names = flight_names(page)
     page.choose("#flight", str(names.index("qnh.qtr") if "qnh.qtr" in names else 0))
     page.choose("#speed", "0")
     page.el("#play-flight").click()
@@ -727,13 +735,7 @@ def test_a_shipped_flight_plays_from_the_list_and_passes(page):
     ids=["stop", "take-over", "a-key-takes-over"],
 )
 def test_a_playing_scenario_is_stopped_or_taken_over(page, hand, said, keys):
-    names = page.js("return (window.QTR5_FLIGHTS || []).map((f) => f.name)")
-    if not names:
-        pytest.skip("no flights shipped with this build")
-    page.choose("#speed", "1")
-    page.el("#play-flight").click()
-    page.wait("return qtr5.playing() && qtr5.playing().line > 2", what="the flight to play")
-    page.spy()
+    start_flight(page, "#play-flight")
     hand(page)
     page.wait("return !document.getElementById('results').hidden", what="the outcome")
     assert said in page.el("#results-summary").text
