@@ -1450,11 +1450,11 @@ function bindControls() {
     });
     on('gap', 'change', () => setGap($('gap').checked));
     on('fullscreen', 'click', () => {
-        const face = $('face');
+        const stage = $('stage');
         if (document.fullscreenElement)
             document.exitFullscreen();
-        else if (face.requestFullscreen)
-            face.requestFullscreen().catch((err) => notice('Full screen: ' + err.message));
+        else if (stage.requestFullscreen)
+            stage.requestFullscreen().catch((err) => notice('Full screen: ' + err.message));
     });
 
     const list = $('flight');
@@ -1563,7 +1563,11 @@ async function start() {
     try {
         await q.ready;
     } catch (err) {
-        notice('The instrument did not load: ' + (err && err.message ? err.message : err), true);
+        // Opened from disk, a browser fetches nothing beside the page.
+        const hint = location.protocol === 'file:' ? '; from disk, open qtr5.html instead' : '';
+        notice(
+            'The instrument did not load: ' + (err && err.message ? err.message : err) + hint,
+            true);
         return;
     }
     ready = true;
