@@ -6,6 +6,7 @@ import base64
 import os
 import time
 
+import harness
 import pytest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
@@ -108,8 +109,13 @@ def viewport(driver, width, height, mobile=False, ratio=1):
 
 
 @pytest.fixture
-def page(driver, page_url):
-    """The page in a 1280 x 800 desktop viewport."""
+def page_url(server):
+    return server.url("index.html")
+
+
+@pytest.fixture
+def ui(driver, page_url):
+    """The page in a 1280 x 800 desktop viewport, ready."""
     viewport(driver, 1280, 800)
     p = Page(driver)
     p.load(page_url)
@@ -158,22 +164,34 @@ def assert_dot_for_dot(raw, width, frame, cell, gap, look):
         (4, "transflective", False, 0),
     ],
 )
-def test_canvas_shows_the_frame_buffer_dot_for_dot(page, scale, look, gap_on, gap):
-    page.running_main()
-    page.choose("#scale", str(scale))
-    page.choose("#look", str(list(LOOKS).index(look)))
-    if page.el("#gap").is_selected() != gap_on:
-        page.el("#gap").click()
-    page.js("qtr5.step(1)")
-    frame = page.js("return Array.from(qtr5.frame())")
+def test_canvas_shows_the_frame_buffer_dot_for_dot(ui, scale, look, gap_on, gap):
+    ui.running_main()
+    ui.choose("#scale", str(scale))
+    ui.choose("#look", str(list(LOOKS).index(look)))
+    if ui.el("#gap").is_selected() != gap_on:
+        ui.el("#gap").click()
+    ui.js("qtr5.step(1)")
+    frame = ui.js("return Array.from(qtr5.frame())")
     assert sum(frame) > 0
-    width, height, raw = canvas_pixels(page)
+    width, height, raw = canvas_pixels(ui)
     assert (width, height) == (W * scale, H * scale)
-    assert page.js("return qtr5Page.gap()") == gap
+    assert ui.js("return qtr5Page.gap()") == gap
     assert_dot_for_dot(raw, width, frame, scale, gap, look)
     # Shown at whole device pixels: its CSS size is the backing store's.
-    css = page.js("const r = lcd.getBoundingClientRect(); return [r.width, r.height]")
+    css = ui.js("const r = lcd.getBoundingClientRect(); return [r.width, r.height]")
     assert css == pytest.approx([W * scale, H * scale])
+
+
+def test_the_page_loads_and_is_used_with_no_console_error(ui):
+    ui.running_main()
+    for css in ["#key-enter", "#knob-cw", "#key-right", "#key-left", "#key-enter", "#off", "#on"]:
+        ui.el(css).click()
+        ui.js("if (qtr5.power() !== 'off') qtr5.step(2)")
+    ui.el("#copy-link").click()
+    ui.choose("#look", "2")
+    ui.el("#gap").click()
+    ui.wait("return document.getElementById('link-text').value !== ''", what="the link")
+    assert harness.console_errors(ui.d) == []
 
 
 def test_a_dot_takes_whole_device_pixels_on_a_dense_screen(driver, page_url):
@@ -194,20 +212,20 @@ def test_a_dot_takes_whole_device_pixels_on_a_dense_screen(driver, page_url):
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
-def test_a_demo_link_starts_the_demo(page, page_url):
-    flight_names(page)
-    page.load(page_url + "?demo=qnh")
-    page.wait("return qtr5Page.demo() === 'playing' && qtr5.playing()", what="the demo")
-    assert page.js("return qtr5.playing().name") == "qnh.qtr"
+def test_a_demo_link_starts_the_demo(ui, page_url):
+    flight_names(ui)
+    ui.load(page_url + "?demo=qnh")
+    ui.wait("return qtr5Page.demo() === 'playing' && qtr5.playing()", what="the demo")
+    assert ui.js("return qtr5.playing().name") == "qnh.qtr"
 
 
-def test_the_lcd_takes_the_largest_scale_that_fits(page):
-    page.running_main()
-    assert page.js("return qtr5Page.cell()") >= 4  # a desktop shows it large
-    viewport(page.d, 360, 640, mobile=True)
-    page.wait("return qtr5Page.cell() < 4", what="the LCD to shrink with the window")
-    glass = page.js("const r = glass.getBoundingClientRect(); return [r.width, r.height]")
-    cell = page.js("return qtr5Page.cell()")
+def test_the_lcd_takes_the_largest_scale_that_fits(ui):
+    ui.running_main()
+    assert ui.js("return qtr5Page.cell()") >= 4  # a desktop shows it large
+    viewport(ui.d, 360, 640, mobile=True)
+    ui.wait("return qtr5Page.cell() < 4", what="the LCD to shrink with the window")
+    glass = ui.js("const r = glass.getBoundingClientRect(); return [r.width, r.height]")
+    cell = ui.js("return qtr5Page.cell()")
     assert W * cell <= glass[0] and H * cell <= glass[1]
     assert W * (cell + 1) > glass[0] - 2 or H * (cell + 1) > glass[1] - 2
 
@@ -216,30 +234,30 @@ FACE_KEYS = [("#key-left", "left"), ("#key-enter", "enter"), ("#key-right", "rig
 
 
 @pytest.mark.parametrize("css, name", FACE_KEYS)
-def test_a_click_on_a_face_key_is_one_press(page, css, name):
-    page.running_main()
-    page.spy()
-    page.el(css).click()
-    assert page.keys_given() == [name]
+def test_a_click_on_a_face_key_is_one_press(ui, css, name):
+    ui.running_main()
+    ui.spy()
+    ui.el(css).click()
+    assert ui.keys_given() == [name]
 
 
 @pytest.mark.parametrize("css, name", FACE_KEYS + [("#knob-cw", "cw"), ("#knob-ccw", "ccw")])
-def test_a_touch_is_one_press(page, css, name):
-    page.running_main()
-    page.spy()
-    tap(page, css)
-    assert page.keys_given() == [name]
+def test_a_touch_is_one_press(ui, css, name):
+    ui.running_main()
+    ui.spy()
+    tap(ui, css)
+    assert ui.keys_given() == [name]
 
 
-def test_a_long_press_opens_no_menu(page):
+def test_a_long_press_opens_no_menu(ui):
     for css in ["#key-enter", "#knob", "#lcd", "#face"]:
-        prevented = page.js(
+        prevented = ui.js(
             "return !document.querySelector(arguments[0]).dispatchEvent("
             "new MouseEvent('contextmenu', {bubbles: true, cancelable: true}))",
             css,
         )
         assert prevented, css
-        style = page.js(
+        style = ui.js(
             "const s = getComputedStyle(document.querySelector(arguments[0]));"
             "return [s.userSelect || s.webkitUserSelect, s.touchAction];",
             css,
@@ -258,40 +276,40 @@ def test_a_long_press_opens_no_menu(page):
         (Keys.ARROW_UP, ["ccw"]),
     ],
 )
-def test_keyboard_keys(page, keys, given):
-    page.running_main()
-    page.spy()
-    page.el("body").send_keys(keys)
-    assert page.keys_given() == given
+def test_keyboard_keys(ui, keys, given):
+    ui.running_main()
+    ui.spy()
+    ui.el("body").send_keys(keys)
+    assert ui.keys_given() == given
 
 
-def test_a_key_reaches_the_instrument(page):
-    page.running_main()
-    page.el("#key-enter").click()
-    page.js("qtr5.step(1)")
-    assert page.screen() == "ScreenMainMenu"
-    page.el("body").send_keys(Keys.ARROW_DOWN)
-    page.js("qtr5.step(1)")
-    assert page.js("return qtr5.state().instrument.menuItem") == 1
+def test_a_key_reaches_the_instrument(ui):
+    ui.running_main()
+    ui.el("#key-enter").click()
+    ui.js("qtr5.step(1)")
+    assert ui.screen() == "ScreenMainMenu"
+    ui.el("body").send_keys(Keys.ARROW_DOWN)
+    ui.js("qtr5.step(1)")
+    assert ui.js("return qtr5.state().instrument.menuItem") == 1
 
 
-def test_arrows_stay_the_instruments_on_a_slider_and_the_pace_box(page):
-    page.running_main()
-    page.spy()
+def test_arrows_stay_the_instruments_on_a_slider_and_the_pace_box(ui):
+    ui.running_main()
+    ui.spy()
     for css in ["#alt-slider", "#pace"]:
-        before = page.js("return document.querySelector(arguments[0]).value", css)
-        page.el(css).send_keys(Keys.ARROW_UP)
-        assert page.keys_given() == ["ccw"], css
-        assert page.js("return document.querySelector(arguments[0]).value", css) == before
+        before = ui.js("return document.querySelector(arguments[0]).value", css)
+        ui.el(css).send_keys(Keys.ARROW_UP)
+        assert ui.keys_given() == ["ccw"], css
+        assert ui.js("return document.querySelector(arguments[0]).value", css) == before
 
 
-def test_return_on_a_focused_button_works_the_button(page):
-    page.hold()
-    page.spy()
-    page.js("document.getElementById('on').focus()")
-    page.d.switch_to.active_element.send_keys(Keys.ENTER)
-    assert page.js("return qtr5.power()") != "off"
-    assert page.keys_given() == []
+def test_return_on_a_focused_button_works_the_button(ui):
+    ui.hold()
+    ui.spy()
+    ui.js("document.getElementById('on').focus()")
+    ui.d.switch_to.active_element.send_keys(Keys.ENTER)
+    assert ui.js("return qtr5.power()") != "off"
+    assert ui.keys_given() == []
 
 
 @pytest.mark.parametrize(
@@ -303,17 +321,17 @@ def test_return_on_a_focused_button_works_the_button(page):
         ("g", "return document.getElementById('gap').checked"),
     ],
 )
-def test_ctrl_shortcuts(page, chord, check):
-    page.hold()
-    assert not page.js(check)
-    ActionChains(page.d).key_down(Keys.CONTROL).send_keys(chord).key_up(Keys.CONTROL).perform()
-    assert page.js(check)
+def test_ctrl_shortcuts(ui, chord, check):
+    ui.hold()
+    assert not ui.js(check)
+    ActionChains(ui.d).key_down(Keys.CONTROL).send_keys(chord).key_up(Keys.CONTROL).perform()
+    assert ui.js(check)
 
 
-def test_ctrl_f_switches_off(page):
-    page.running_main()
-    ActionChains(page.d).key_down(Keys.CONTROL).send_keys("f").key_up(Keys.CONTROL).perform()
-    assert page.js("return qtr5.power()") == "off"
+def test_ctrl_f_switches_off(ui):
+    ui.running_main()
+    ActionChains(ui.d).key_down(Keys.CONTROL).send_keys("f").key_up(Keys.CONTROL).perform()
+    assert ui.js("return qtr5.power()") == "off"
 
 
 @pytest.mark.parametrize(
@@ -327,34 +345,34 @@ def test_ctrl_f_switches_off(page):
         ("touchpad", [60, -60, -60], ["ccw"]),  # a turn back starts afresh
     ],
 )
-def test_the_wheel_over_the_face_turns_the_knob(page, way, deltas, given):
-    page.running_main()
-    page.spy()
+def test_the_wheel_over_the_face_turns_the_knob(ui, way, deltas, given):
+    ui.running_main()
+    ui.spy()
     for dy in deltas:
         if way == "wheel":
-            origin = ScrollOrigin.from_element(page.el("#lcd"))
-            ActionChains(page.d).scroll_from_origin(origin, 0, dy).perform()
+            origin = ScrollOrigin.from_element(ui.el("#lcd"))
+            ActionChains(ui.d).scroll_from_origin(origin, 0, dy).perform()
         else:
-            page.js(
+            ui.js(
                 "document.getElementById('lcd').dispatchEvent(new WheelEvent('wheel',"
                 " {deltaY: arguments[0], deltaMode: 0, bubbles: true, cancelable: true}))",
                 dy,
             )
     time.sleep(0.2)
-    assert page.keys_given() == given
-    assert page.js("return window.scrollY") == 0  # the page did not scroll instead
+    assert ui.keys_given() == given
+    assert ui.js("return window.scrollY") == 0  # the page did not scroll instead
 
 
-def drag_round_knob(page, start_deg, end_deg):
-    cx, cy = page.centre("#knob")
-    r = page.js("return document.getElementById('knob').getBoundingClientRect().width") * 0.35
+def drag_round_knob(ui, start_deg, end_deg):
+    cx, cy = ui.centre("#knob")
+    r = ui.js("return document.getElementById('knob').getBoundingClientRect().width") * 0.35
     import math
 
     def at(deg):
         a = math.radians(deg)
         return round(cx + r * math.cos(a)), round(cy + r * math.sin(a))
 
-    chain = ActionChains(page.d, duration=10)
+    chain = ActionChains(ui.d, duration=10)
     x, y = at(start_deg)
     chain.w3c_actions.pointer_action.move_to_location(x, y)
     chain.w3c_actions.pointer_action.pointer_down()
@@ -374,86 +392,86 @@ def drag_round_knob(page, start_deg, end_deg):
         (-90, -80, []),  # less than a detent
     ],
 )
-def test_dragging_round_the_knob_turns_it(page, start, end, given):
-    page.running_main()
-    page.spy()
-    drag_round_knob(page, start, end)
-    assert page.keys_given() == given
+def test_dragging_round_the_knob_turns_it(ui, start, end, given):
+    ui.running_main()
+    ui.spy()
+    drag_round_knob(ui, start, end)
+    assert ui.keys_given() == given
 
 
 @pytest.mark.parametrize("side, given", [(1, "cw"), (-1, "ccw")])
-def test_a_click_on_a_half_of_the_knob(page, side, given):
-    page.running_main()
-    page.spy()
-    w = page.js("return document.getElementById('knob').getBoundingClientRect().width")
-    ActionChains(page.d).move_to_element_with_offset(page.el("#knob"), side * w / 4, 0).click().perform()
-    assert page.keys_given() == [given]
+def test_a_click_on_a_half_of_the_knob(ui, side, given):
+    ui.running_main()
+    ui.spy()
+    w = ui.js("return document.getElementById('knob').getBoundingClientRect().width")
+    ActionChains(ui.d).move_to_element_with_offset(ui.el("#knob"), side * w / 4, 0).click().perform()
+    assert ui.keys_given() == [given]
 
 
-def test_sliders_move_the_channels_and_read_in_display_units(page):
-    page.running_main()
-    count = page.el("#alt-count")
+def test_sliders_move_the_channels_and_read_in_display_units(ui):
+    ui.running_main()
+    count = ui.el("#alt-count")
     count.send_keys(Keys.CONTROL, "a")
     count.send_keys("2500", Keys.TAB)
-    assert page.js("return qtr5.sliders().alt.count") == 2500
-    assert page.js("return document.getElementById('alt-slider').value") == "2500"
-    page.el("#asi-slider").send_keys(Keys.PAGE_UP)
-    moved = page.js("return Number(document.getElementById('asi-slider').value)")
+    assert ui.js("return qtr5.sliders().alt.count") == 2500
+    assert ui.js("return document.getElementById('alt-slider').value") == "2500"
+    ui.el("#asi-slider").send_keys(Keys.PAGE_UP)
+    moved = ui.js("return Number(document.getElementById('asi-slider').value)")
     assert moved > 0
-    assert page.js("return qtr5.sliders().asi.count") == moved
-    page.js("qtr5.step(50)")
-    reading = page.js("return qtr5.sliders().alt.reading")
+    assert ui.js("return qtr5.sliders().asi.count") == moved
+    ui.js("qtr5.step(50)")
+    reading = ui.js("return qtr5.sliders().alt.reading")
     assert reading.endswith("ft") or reading.endswith("m")
-    page.wait(
+    ui.wait(
         "return document.getElementById('alt-reading').textContent.includes(qtr5.sliders().alt.reading)",
         what="the reading beside the slider",
     )
     # A count out of range is refused with a word and moves nothing.
     count.send_keys(Keys.CONTROL, "a")
     count.send_keys("5000", Keys.TAB)
-    assert page.js("return qtr5.sliders().alt.count") == 2500
-    assert "0 to 4096" in page.notice()
+    assert ui.js("return qtr5.sliders().alt.count") == 2500
+    assert "0 to 4096" in ui.notice()
     # A slider moved by anyone else shows where it is.
-    page.js("qtr5.slider('asi', 1234)")
-    page.wait("return document.getElementById('asi-slider').value === '1234'", what="the slider to follow")
+    ui.js("qtr5.slider('asi', 1234)")
+    ui.wait("return document.getElementById('asi-slider').value === '1234'", what="the slider to follow")
 
 
-def test_boxes_set_the_instruments_boxes(page):
-    page.hold()
-    page.el("label.box:has(#calibrate)").click()
-    assert page.js("return qtr5.boxes()") == {"calibrate": True, "keyfast": False}
-    page.el("#keyfast").click()
-    assert page.js("return qtr5.boxes()") == {"calibrate": True, "keyfast": True}
-    page.el("#calibrate").click()
-    assert page.js("return qtr5.boxes()") == {"calibrate": False, "keyfast": True}
+def test_boxes_set_the_instruments_boxes(ui):
+    ui.hold()
+    ui.el("label.box:has(#calibrate)").click()
+    assert ui.js("return qtr5.boxes()") == {"calibrate": True, "keyfast": False}
+    ui.el("#keyfast").click()
+    assert ui.js("return qtr5.boxes()") == {"calibrate": True, "keyfast": True}
+    ui.el("#calibrate").click()
+    assert ui.js("return qtr5.boxes()") == {"calibrate": False, "keyfast": True}
 
 
-def make_state(page):
-    page.running_main()
-    page.js("qtr5.slider('alt', 2222); qtr5.slider('asi', 333); qtr5.box('keyfast', true);")
-    page.js("qtr5.key('cw'); qtr5.step(1); qtr5.key('cw'); qtr5.step(100);")
-    return page.kept()
+def make_state(ui):
+    ui.running_main()
+    ui.js("qtr5.slider('alt', 2222); qtr5.slider('asi', 333); qtr5.box('keyfast', true);")
+    ui.js("qtr5.key('cw'); qtr5.step(1); qtr5.key('cw'); qtr5.step(100);")
+    return ui.kept()
 
 
-def copied_link(page):
-    page.el("#copy-link").click()
-    page.wait("return document.getElementById('link-text').value.includes('#state=')", what="the link")
-    return page.el("#link-text").get_attribute("value")
+def copied_link(ui):
+    ui.el("#copy-link").click()
+    ui.wait("return document.getElementById('link-text').value.includes('#state=')", what="the link")
+    return ui.el("#link-text").get_attribute("value")
 
 
-def test_a_shared_link_restores_the_state(page, page_url):
-    kept = make_state(page)
-    link = copied_link(page)
-    assert page.d.current_url == link
+def test_a_shared_link_restores_the_state(ui, page_url):
+    kept = make_state(ui)
+    link = copied_link(ui)
+    assert ui.d.current_url == link
     fragment = link.split("#", 1)[1]
     assert fragment.startswith("state=1.") and len(fragment) < 2500
-    page.load(page_url)
-    page.hold()
-    assert page.kept() != kept
-    page.load(link)
-    page.hold()
-    assert page.notice().startswith("Restored from the link")
-    assert page.kept() == kept
+    ui.load(page_url)
+    ui.hold()
+    assert ui.kept() != kept
+    ui.load(link)
+    ui.hold()
+    assert ui.notice().startswith("Restored from the link")
+    assert ui.kept() == kept
 
 
 @pytest.mark.parametrize(
@@ -466,53 +484,53 @@ def test_a_shared_link_restores_the_state(page, page_url):
     ],
     ids=["one-character", "cut", "newer-version", "garbage"],
 )
-def test_a_damaged_link_changes_nothing(page, page_url, damage, said):
-    make_state(page)
-    fragment = copied_link(page).split("#", 1)[1]
-    page.load(page_url)
-    page.running_main()
-    page.js("qtr5.slider('alt', 100)")
-    before = page.kept()
-    page.js("location.hash = arguments[0]", damage(fragment))
-    page.wait("return document.getElementById('notice').textContent.includes('not applied')", what="the refusal")
-    assert said in page.notice()
-    assert page.kept() == before
+def test_a_damaged_link_changes_nothing(ui, page_url, damage, said):
+    make_state(ui)
+    fragment = copied_link(ui).split("#", 1)[1]
+    ui.load(page_url)
+    ui.running_main()
+    ui.js("qtr5.slider('alt', 100)")
+    before = ui.kept()
+    ui.js("location.hash = arguments[0]", damage(fragment))
+    ui.wait("return document.getElementById('notice').textContent.includes('not applied')", what="the refusal")
+    assert said in ui.notice()
+    assert ui.kept() == before
 
 
-def picture_pixels(page, scale):
+def picture_pixels(ui, scale):
     """Saves the picture as the button does and reads the PNG it wrote."""
-    page.choose("#picture-scale", str(scale))
-    page.js(
+    ui.choose("#picture-scale", str(scale))
+    ui.js(
         "window.__saved = null; const click = HTMLAnchorElement.prototype.click;"
         "HTMLAnchorElement.prototype.click = function () {"
         "  window.__saved = {name: this.download, href: this.href};"
         "  HTMLAnchorElement.prototype.click = click; };"
     )
-    page.el("#save-png").click()
-    page.wait("return window.__saved", what="the picture")
-    page.js(
+    ui.el("#save-png").click()
+    ui.wait("return window.__saved", what="the picture")
+    ui.js(
         "window.__png = null; const img = new Image(); img.onload = () => {"
         " const c = document.createElement('canvas'); c.width = img.width; c.height = img.height;"
         " c.getContext('2d').drawImage(img, 0, 0); window.__png = c; }; img.src = window.__saved.href;"
     )
-    page.wait("return !!window.__png", what="the PNG to load")
-    return page.js("return window.__saved.name"), canvas_pixels(page, "return window.__png")
+    ui.wait("return !!window.__png", what="the PNG to load")
+    return ui.js("return window.__saved.name"), canvas_pixels(ui, "return window.__png")
 
 
 @pytest.mark.parametrize("scale", [1, 8])
-def test_pictures_are_drawn_from_the_frame_buffer(page, scale):
-    page.running_main()
-    page.choose("#look", "0")
-    page.choose("#scale", "1")  # the picture does not depend on what the screen shows
-    frame = page.js("return Array.from(qtr5.frame())")
-    name, (width, height, raw) = picture_pixels(page, scale)
+def test_pictures_are_drawn_from_the_frame_buffer(ui, scale):
+    ui.running_main()
+    ui.choose("#look", "0")
+    ui.choose("#scale", "1")  # the picture does not depend on what the screen shows
+    frame = ui.js("return Array.from(qtr5.frame())")
+    name, (width, height, raw) = picture_pixels(ui, scale)
     assert name.startswith("qtr5-") and name.endswith(".png")
     assert (width, height) == (W * scale, H * scale)
     assert_dot_for_dot(raw, width, frame, scale, 0, "grey")
 
 
-def control_boxes(page):
-    return page.js(
+def control_boxes(ui):
+    return ui.js(
         """
         const out = [];
         for (const c of document.querySelectorAll('button, input, select, summary')) {
@@ -546,8 +564,8 @@ def test_on_a_phone_everything_is_reachable_and_large_enough(driver, page_url):
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
-def test_every_control_is_named_and_reached_by_tab(page):
-    unnamed = page.js(
+def test_every_control_is_named_and_reached_by_tab(ui):
+    unnamed = ui.js(
         """
         const out = [];
         for (const c of document.querySelectorAll('button, input, select')) {
@@ -559,48 +577,48 @@ def test_every_control_is_named_and_reached_by_tab(page):
         """
     )
     assert unnamed == []
-    page.js("document.activeElement.blur()")
+    ui.js("document.activeElement.blur()")
     reached = set()
-    body = page.el("body")
+    body = ui.el("body")
     for _ in range(60):
         body.send_keys(Keys.TAB)
-        reached.add(page.js("return document.activeElement.id"))
+        reached.add(ui.js("return document.activeElement.id"))
     for wanted in ["key-left", "key-enter", "key-right", "knob-cw", "knob-ccw", "on", "off",
                    "alt-slider", "asi-slider", "calibrate", "keyfast", "pace", "look", "gap",
                    "scenario-file", "speed", "copy-link", "save-png", "copy-png"]:
         assert wanted in reached
 
 
-def test_the_lcd_reads_as_text(page):
-    page.running_main()
-    page.js("qtr5.key('enter'); qtr5.step(2)")
-    lines = page.js("return qtr5.text()")
+def test_the_lcd_reads_as_text(ui):
+    ui.running_main()
+    ui.js("qtr5.key('enter'); qtr5.step(2)")
+    lines = ui.js("return qtr5.text()")
     assert any("MAIN MENU" in line for line in lines)
-    page.wait(
+    ui.wait(
         "return document.getElementById('lcd-text').textContent === qtr5.text().join('\\n')",
         what="the text alternative",
     )
-    live = page.js("return document.getElementById('lcd-text').getAttribute('aria-live')")
+    live = ui.js("return document.getElementById('lcd-text').getAttribute('aria-live')")
     assert live == "polite"
     # Told only when it changes: a pass that draws the same text leaves the node alone.
-    page.js(
+    ui.js(
         "window.__told = 0; new MutationObserver(() => ++window.__told).observe("
         "document.getElementById('lcd-text'), {childList: true, characterData: true, subtree: true});"
     )
-    page.js("qtr5.step(3)")
+    ui.js("qtr5.step(3)")
     time.sleep(0.6)
-    assert page.js("return window.__told") == 0
+    assert ui.js("return window.__told") == 0
 
 
-def test_the_key_help_follows_the_screen(page):
-    page.running_main()
-    page.wait("return document.querySelector('#keyhelp-table tbody').rows.length === 5")
-    first = page.el("#keyhelp-table tbody").text
+def test_the_key_help_follows_the_screen(ui):
+    ui.running_main()
+    ui.wait("return document.querySelector('#keyhelp-table tbody').rows.length === 5")
+    first = ui.el("#keyhelp-table tbody").text
     assert "MAIN MENU" in first
-    page.js("qtr5.key('enter'); qtr5.step(2)")
-    page.wait("return !document.querySelector('#keyhelp-table tbody').textContent.includes('open the MAIN MENU')")
-    help_rows = page.js("return qtr5.keyHelp().map((r) => r.text)")
-    shown = page.el("#keyhelp-table tbody").text
+    ui.js("qtr5.key('enter'); qtr5.step(2)")
+    ui.wait("return !document.querySelector('#keyhelp-table tbody').textContent.includes('open the MAIN MENU')")
+    help_rows = ui.js("return qtr5.keyHelp().map((r) => r.text)")
+    shown = ui.el("#keyhelp-table tbody").text
     assert all(text in shown for text in help_rows)
 
 
@@ -610,17 +628,17 @@ def write(tmp_path, name, text):
     return str(path)
 
 
-def test_a_scenario_lists_its_failed_expectations_with_their_lines(page, tmp_path):
+def test_a_scenario_lists_its_failed_expectations_with_their_lines(ui, tmp_path):
     script = write(
         tmp_path,
         "walk.qtr",
         "on\nrun 10s\nexpect currentScreen == ScreenMainMenu\nexpect currentScreen == ScreenMain\n",
     )
-    page.choose("#speed", "0")
-    page.el("#scenario-file").send_keys(script)
-    page.wait("return !document.getElementById('results').hidden", 20, "the results")
-    assert page.el("#results-summary").text == "walk.qtr failed: 1 of 2 expectations failed"
-    rows = page.js(
+    ui.choose("#speed", "0")
+    ui.el("#scenario-file").send_keys(script)
+    ui.wait("return !document.getElementById('results').hidden", 20, "the results")
+    assert ui.el("#results-summary").text == "walk.qtr failed: 1 of 2 expectations failed"
+    rows = ui.js(
         "return Array.from(document.querySelectorAll('#failures tr'),"
         " (r) => Array.from(r.cells, (c) => c.textContent))"
     )
@@ -630,12 +648,12 @@ def test_a_scenario_lists_its_failed_expectations_with_their_lines(page, tmp_pat
     ]
 
 
-def test_a_scenario_with_a_mistake_names_its_line(page, tmp_path):
+def test_a_scenario_with_a_mistake_names_its_line(ui, tmp_path):
     script = write(tmp_path, "bad.qtr", "on\nkey up\n")
-    page.choose("#speed", "0")
-    page.el("#scenario-file").send_keys(script)
-    page.wait("return !document.getElementById('results').hidden", 20, "the results")
-    rows = page.js(
+    ui.choose("#speed", "0")
+    ui.el("#scenario-file").send_keys(script)
+    ui.wait("return !document.getElementById('results').hidden", 20, "the results")
+    rows = ui.js(
         "return Array.from(document.querySelectorAll('#failures tr'),"
         " (r) => Array.from(r.cells, (c) => c.textContent))"
     )
@@ -643,27 +661,27 @@ def test_a_scenario_with_a_mistake_names_its_line(page, tmp_path):
     assert rows[1][0] == "bad.qtr:2" and "unknown key 'up'" in rows[1][1]
 
 
-def flight_names(page):
-    names = page.js("return (window.QTR5_FLIGHTS || []).map((f) => f.name)")
+def flight_names(ui):
+    names = ui.js("return (window.QTR5_FLIGHTS || []).map((f) => f.name)")
     if not names:
         pytest.skip("no flights shipped with this build")
     return names
 
 
-def start_flight(page, button):
+def start_flight(ui, button):
     """The first flight playing in real time, the keys spied on."""
-    flight_names(page)
-    page.choose("#speed", "1")
-    page.el(button).click()
-    page.wait("return qtr5.playing() && qtr5.playing().line > 2", what="the flight to play")
-    page.spy()
+    flight_names(ui)
+    ui.choose("#speed", "1")
+    ui.el(button).click()
+    ui.wait("return qtr5.playing() && qtr5.playing().line > 2", what="the flight to play")
+    ui.spy()
 
 
-def tap(page, css):
-    x, y = page.centre(css)
+def tap(ui, css):
+    x, y = ui.centre(css)
     point = [{"x": x, "y": y, "id": 1}]
-    page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
-    page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    ui.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+    ui.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
     time.sleep(0.8)  # the tap's click, if the browser sends one, has come by now
 
 
@@ -676,17 +694,17 @@ def tap(page, css):
     ],
     ids=["key", "click", "tap-on-off"],
 )
-def test_the_demo_pauses_at_the_first_input_and_swallows_it(page, hand):
-    start_flight(page, "#demo")
-    hand(page)
-    page.wait("return qtr5Page.demo() === 'paused'", what="the demo to pause")
-    assert page.keys_given() == []
-    assert page.js("return qtr5.power()") != "off"
-    assert page.js("return qtr5.playing()") is None
-    assert page.js("return qtr5.running()")
-    assert "Demo paused" in page.notice()
-    page.el("body").send_keys(Keys.ENTER)
-    assert page.keys_given() == ["enter"]
+def test_the_demo_pauses_at_the_first_input_and_swallows_it(ui, hand):
+    start_flight(ui, "#demo")
+    hand(ui)
+    ui.wait("return qtr5Page.demo() === 'paused'", what="the demo to pause")
+    assert ui.keys_given() == []
+    assert ui.js("return qtr5.power()") != "off"
+    assert ui.js("return qtr5.playing()") is None
+    assert ui.js("return qtr5.running()")
+    assert "Demo paused" in ui.notice()
+    ui.el("body").send_keys(Keys.ENTER)
+    assert ui.keys_given() == ["enter"]
 
 
 @pytest.mark.parametrize(
@@ -714,15 +732,15 @@ def test_screenshots(driver, page_url, tmp_path, name, width, height, mobile):
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
-def test_a_shipped_flight_plays_from_the_list_and_passes(page):
-    names = flight_names(page)
-    page.choose("#flight", str(names.index("qnh.qtr") if "qnh.qtr" in names else 0))
-    page.choose("#speed", "0")
-    page.el("#play-flight").click()
-    page.wait("return !document.getElementById('results').hidden", 30, "the results")
-    assert page.el("#results-summary").text.startswith("qnh.qtr passed: ")
+def test_a_shipped_flight_plays_from_the_list_and_passes(ui):
+    names = flight_names(ui)
+    ui.choose("#flight", str(names.index("qnh.qtr") if "qnh.qtr" in names else 0))
+    ui.choose("#speed", "0")
+    ui.el("#play-flight").click()
+    ui.wait("return !document.getElementById('results').hidden", 30, "the results")
+    assert ui.el("#results-summary").text.startswith("qnh.qtr passed: ")
     # The instrument goes on from where the flight left it, at the page's pace.
-    assert page.js("return qtr5.running() && qtr5.pace() === 10 && qtr5.power() === 'running'")
+    assert ui.js("return qtr5.running() && qtr5.pace() === 10 && qtr5.power() === 'running'")
 
 
 @pytest.mark.parametrize(
@@ -734,11 +752,11 @@ def test_a_shipped_flight_plays_from_the_list_and_passes(page):
     ],
     ids=["stop", "take-over", "a-key-takes-over"],
 )
-def test_a_playing_scenario_is_stopped_or_taken_over(page, hand, said, keys):
-    start_flight(page, "#play-flight")
-    hand(page)
-    page.wait("return !document.getElementById('results').hidden", what="the outcome")
-    assert said in page.el("#results-summary").text
-    assert page.js("return qtr5.playing()") is None
-    assert page.js("return qtr5.running()")
-    assert page.keys_given() == keys
+def test_a_playing_scenario_is_stopped_or_taken_over(ui, hand, said, keys):
+    start_flight(ui, "#play-flight")
+    hand(ui)
+    ui.wait("return !document.getElementById('results').hidden", what="the outcome")
+    assert said in ui.el("#results-summary").text
+    assert ui.js("return qtr5.playing()") is None
+    assert ui.js("return qtr5.running()")
+    assert ui.keys_given() == keys
