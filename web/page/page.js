@@ -472,6 +472,7 @@ function showPressed(name) {
 function setLamp(lit) {
     $('lamp').setAttribute('fill', lit ? LAMP_BRIGHT : LAMP_DARK);
     $('lamp').dataset.lit = lit ? '1' : '0';
+    $('lamp-state').textContent = lit ? 'alarm lamp lit' : 'alarm lamp dark';
 }
 
 // ------------------------------------------------------------------ LCD
