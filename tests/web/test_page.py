@@ -589,6 +589,18 @@ def test_every_control_is_named_and_reached_by_tab(ui):
         assert wanted in reached
 
 
+def test_the_alarm_lamp_on_the_face_follows_the_instrument(ui):
+    ui.running_main()
+    ui.js("qtr5.slider('asi', 1000); qtr5.run(5000);")  # 122 mph, above the high limit
+    seen = ui.js(
+        "const seen = []; for (let i = 0; i < 30; ++i) { qtr5.tick(1); qtr5.step(1);"
+        " seen.push([qtr5.lamp(), document.getElementById('lamp').getAttribute('fill')]); }"
+        " return seen;"
+    )
+    assert {lit for lit, _ in seen} == {True, False}  # it blinks
+    assert [fill for _, fill in seen] == [("#ff0000" if lit else "#800000") for lit, _ in seen]
+
+
 def test_the_lcd_reads_as_text(ui):
     ui.running_main()
     ui.js("qtr5.key('enter'); qtr5.step(2)")
