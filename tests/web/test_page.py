@@ -640,14 +640,26 @@ def write(tmp_path, name, text):
     return str(path)
 
 
-def test_a_scenario_lists_its_failed_expectations_with_their_lines(ui, tmp_path):
-    script = write(
-        tmp_path,
-        "walk.qtr",
-        "on\nrun 10s\nexpect currentScreen == ScreenMainMenu\nexpect currentScreen == ScreenMain\n",
+def drop(ui, name, text):
+    ui.js(
+        "const dt = new DataTransfer(); dt.items.add(new File([arguments[1]], arguments[0]));"
+        "document.getElementById('scenario').dispatchEvent(new DragEvent('drop',"
+        " {dataTransfer: dt, bubbles: true, cancelable: true}));",
+        name,
+        text,
     )
+
+
+WALK = "on\nrun 10s\nexpect currentScreen == ScreenMainMenu\nexpect currentScreen == ScreenMain\n"
+
+
+@pytest.mark.parametrize("way", ["opened", "dropped"])
+def test_a_scenario_lists_its_failed_expectations_with_their_lines(ui, tmp_path, way):
     ui.choose("#speed", "0")
-    ui.el("#scenario-file").send_keys(script)
+    if way == "opened":
+        ui.el("#scenario-file").send_keys(write(tmp_path, "walk.qtr", WALK))
+    else:
+        drop(ui, "walk.qtr", WALK)
     ui.wait("return !document.getElementById('results').hidden", 20, "the results")
     assert ui.el("#results-summary").text == "walk.qtr failed: 1 of 2 expectations failed"
     rows = ui.js(
@@ -658,6 +670,20 @@ def test_a_scenario_lists_its_failed_expectations_with_their_lines(ui, tmp_path)
         ["Line", "Expected", "Found"],
         ["walk.qtr:3", "currentScreen == ScreenMainMenu", "ScreenMain"],
     ]
+
+
+def test_a_playing_scenario_pauses_and_resumes(ui):
+    start_flight(ui, "#play-flight")
+    chord = ActionChains(ui.d).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("p")
+    chord.key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
+    assert ui.js("return qtr5.playing().paused")
+    ui.wait("return document.getElementById('pause').textContent === 'Resume'", what="Resume")
+    line = ui.js("return qtr5.playing().line")
+    time.sleep(0.5)
+    assert ui.js("return qtr5.playing().line") == line
+    ui.el("#pause").click()
+    assert not ui.js("return qtr5.playing().paused")
+    assert ui.keys_given() == []
 
 
 def test_a_scenario_with_a_mistake_names_its_line(ui, tmp_path):
