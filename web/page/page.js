@@ -1503,13 +1503,20 @@ function bindControls() {
     });
     document.addEventListener('keydown', onKey);
 
+    // Files dragged over the page: it shows it takes them.
+    const dropping = (on) => document.body.classList.toggle('dropping', on);
     document.addEventListener('dragover', (e) => {
         if (e.dataTransfer && Array.from(e.dataTransfer.types || []).includes('Files')) {
             e.preventDefault();
             e.dataTransfer.dropEffect = 'copy';
+            dropping(true);
         }
     });
+    document.addEventListener('dragleave', (e) => {
+        if (!e.relatedTarget) dropping(false);
+    });
     document.addEventListener('drop', (e) => {
+        dropping(false);
         if (!e.dataTransfer || e.dataTransfer.files.length === 0) return;
         e.preventDefault();
         openFiles(e.dataTransfer.files);
