@@ -98,8 +98,9 @@ const view = {
 
 const player = {
     busy: false,
-    line: 0,       // the line it last stood at
-    script: null,  // {name, text, files}
+    pending: null,  // the outcome of the one playing
+    line: 0,        // the line it last stood at
+    script: null,   // {name, text, files}
 };
 
 const demo = {
@@ -866,7 +867,7 @@ function sleepGap() {
 async function startDemo(script) {
     if (!ready || !script) return;
     if (demo.state === 'playing') return;
-    if (player.busy) api().stopPlay();
+    await stopPlaying();
     demo.script = script;
     demo.rounds = 0;
     await resumeDemo();
@@ -929,7 +930,19 @@ function chosenFlight() {
     return {name: name, text: f.text, files: f.files || {}};
 }
 
-async function playScript(script, options) {
+// Ends the scenario playing, if one is, and waits until its outcome is in.
+async function stopPlaying() {
+    if (!player.busy) return;
+    api().stopPlay();
+    await player.pending;
+}
+
+function playScript(script, options) {
+    player.pending = playing(script, options);
+    return player.pending;
+}
+
+async function playing(script, options) {
     const q = api();
     const quiet = options && options.demo;
     player.busy = true;
@@ -981,7 +994,7 @@ async function openFiles(list) {
     for (const f of read)
         if (f !== main) files[f.name] = f.text;
     if (demo.state === 'playing') pauseDemo();
-    if (player.busy) api().stopPlay();
+    await stopPlaying();
     playScript({name: main.name, text: main.text, files: files});
 }
 
@@ -1216,8 +1229,9 @@ async function restoreFromLink() {
         notice('The link was not applied: ' + err.message + '; nothing changed', true);
         return;
     }
+    // A state cannot be put back under a playing scenario.
     if (demo.state === 'playing') pauseDemo();
-    if (api().playing()) api().stopPlay();
+    await stopPlaying();
     const result = attempt('Link', () => api().restore(snapshot));
     if (!result) return;
     if (result.ok) {
@@ -1464,11 +1478,11 @@ function bindControls() {
     list.disabled = flights().length === 0;
     $('play-flight').disabled = list.disabled;
     $('demo').disabled = list.disabled;
-    on('play-flight', 'click', () => {
+    on('play-flight', 'click', async () => {
         const f = chosenFlight();
         if (!ready || !f) return;
         if (demo.state === 'playing') stopPlay();
-        if (player.busy) api().stopPlay();
+        await stopPlaying();
         playScript(f);
     });
     on('demo', 'click', () => {
