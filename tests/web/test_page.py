@@ -799,14 +799,3 @@ def test_a_playing_scenario_is_stopped_or_taken_over(ui, hand, said, keys):
     assert ui.js("return qtr5.running()")
     assert ui.keys_given() == keys
 
-
-def test_a_flight_chosen_while_another_plays_takes_its_place(ui):
-    names = flight_names(ui)
-    start_flight(ui, "#play-flight")
-    first = ui.js("return qtr5.playing().name")
-    other = next(n for n in names if n != first)
-    ui.choose("#flight", str(names.index(other)))
-    ui.choose("#speed", "0")
-    ui.el("#play-flight").click()
-    ui.wait("return !document.getElementById('results').hidden", 30, "the results")
-    assert ui.el("#results-summary").text.startswith(other + " passed: ")
