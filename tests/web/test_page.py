@@ -672,6 +672,32 @@ def test_a_scenario_lists_its_failed_expectations_with_their_lines(ui, tmp_path,
     ]
 
 
+def test_a_failed_frame_shows_expected_actual_and_difference(ui, tmp_path):
+    blank = "P1\n114 64\n" + ("0 " * W + "\n") * H
+    golden = write(tmp_path, "blank.pbm", blank)
+    script = write(tmp_path, "frame.qtr", "on\nrun 10s\nexpect-frame blank.pbm\n")
+    ui.choose("#speed", "0")
+    ui.el("#scenario-file").send_keys(script + "\n" + golden)
+    ui.wait("return !document.getElementById('frame-pictures').hidden", 20, "the pictures")
+    counts = ui.js(
+        "return Array.from(document.querySelectorAll('#frame-pictures canvas'), (c) => {"
+        " const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+        " const n = {black: 0, green: 0, red: 0};"
+        " for (let i = 0; i < d.length; i += 4) {"
+        "  const rgb = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];"
+        "  if (rgb === 0) ++n.black; else if (rgb === 0x009c3c) ++n.green;"
+        "  else if (rgb === 0xe02020) ++n.red; }"
+        " return [c.getAttribute('aria-label'), n]; })"
+    )
+    assert [label for label, _ in counts] == ["expected", "actual", "difference"]
+    expected, actual, difference = (n for _, n in counts)
+    assert expected["black"] == 0
+    assert actual["black"] > 0
+    # Every dot the actual frame has is one it gained on the blank golden.
+    assert difference == {"black": 0, "green": actual["black"], "red": 0}
+    assert ui.el("#frame-pictures p").text == "frame.qtr:3: blank.pbm"
+
+
 def test_a_playing_scenario_pauses_and_resumes(ui):
     start_flight(ui, "#play-flight")
     chord = ActionChains(ui.d).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("p")

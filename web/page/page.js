@@ -1081,6 +1081,102 @@ function resultRows(name, failures, messages) {
     return {rows: rows, head: onlyErrors ? ['Line', 'Error'] : ['Line', 'Expected', 'Found']};
 }
 
+// A P1 picture of the LCD (what golden frames and the runner's actual frames
+// are) as one 0/1 a dot, row by row; null when it is not one.
+function parsePbm(text) {
+    const words = String(text || '').replace(/#[^\n]*/g, ' ').trim().split(/\s+/);
+    if (words[0] !== 'P1' || Number(words[1]) !== W || Number(words[2]) !== H) return null;
+    const digits = words.slice(3).join('');
+    if (digits.length !== W * H || /[^01]/.test(digits)) return null;
+    return Uint8Array.from(digits, (c) => c === '1' ? 1 : 0);
+}
+
+const DIFF = {
+    gained: '#009c3c',
+    lost: '#e02020',
+    shared: '#a4ac98',
+    box: '#3060d0'
+};
+const DIFF_SCALE = 2;
+
+// One panel: each dot a DIFF_SCALE square in the colour `colourOf` gives.
+function dotsPanel(label, colourOf, box) {
+    const canvas = document.createElement('canvas');
+    canvas.width = W * DIFF_SCALE;
+    canvas.height = H * DIFF_SCALE;
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', label);
+    const g = canvas.getContext('2d');
+    g.fillStyle = '#ffffff';
+    g.fillRect(0, 0, canvas.width, canvas.height);
+    if (box) {
+        // Two dots clear of the changed ones, beneath them, so a lone one is found.
+        g.strokeStyle = DIFF.box;
+        g.lineWidth = 2;
+        g.strokeRect(
+            (box[0] - 2) * DIFF_SCALE, (box[1] - 2) * DIFF_SCALE,
+            (box[2] - box[0] + 5) * DIFF_SCALE, (box[3] - box[1] + 5) * DIFF_SCALE);
+    }
+    for (let y = 0; y < H; ++y)
+        for (let x = 0; x < W; ++x) {
+            const colour = colourOf(y * W + x);
+            if (!colour) continue;
+            g.fillStyle = colour;
+            g.fillRect(x * DIFF_SCALE, y * DIFF_SCALE, DIFF_SCALE, DIFF_SCALE);
+        }
+    const figure = document.createElement('figure');
+    const caption = document.createElement('figcaption');
+    caption.textContent = label;
+    figure.append(canvas, caption);
+    return figure;
+}
+
+// Under the list, as in the window: for each frame that differed from its
+// golden, expected, actual and the difference (dots gained in green, lost in
+// red, boxed); the actual frame alone when the golden cannot be read.
+function framePictures(failures, given, written) {
+    const box = $('frame-pictures');
+    box.textContent = '';
+    for (const f of failures) {
+        const m = /^frame (.+)$/.exec(f.expected || '');
+        if (!m) continue;
+        const golden = m[1];
+        const stem = golden.replace(/\.pbm$/i, '');
+        const actualName = Object.keys(written).find((n) => n === stem + '.actual.pbm') ||
+            Object.keys(written).find((n) => n.endsWith('.actual.pbm'));
+        const actual = actualName ? parsePbm(written[actualName]) : null;
+        if (!actual) continue;
+        const expected = parsePbm(given[golden]);
+        const row = document.createElement('div');
+        row.className = 'frame-row';
+        const title = document.createElement('p');
+        title.textContent = `${player.script.name}:${f.line}: ${golden}`;
+        row.appendChild(title);
+        const lit = (dots) => (i) => dots[i] ? '#000000' : '#c8c8c8';
+        if (expected) {
+            let b = null;
+            for (let i = 0; i < W * H; ++i) {
+                if (expected[i] === actual[i]) continue;
+                const x = i % W;
+                const y = Math.floor(i / W);
+                b = b ?
+                    [Math.min(b[0], x), Math.min(b[1], y), Math.max(b[2], x), Math.max(b[3], y)] :
+                    [x, y, x, y];
+            }
+            row.appendChild(dotsPanel('expected', lit(expected)));
+            row.appendChild(dotsPanel('actual', lit(actual)));
+            row.appendChild(dotsPanel('difference', (i) => {
+                if (expected[i] === actual[i]) return expected[i] ? DIFF.shared : null;
+                return actual[i] ? DIFF.gained : DIFF.lost;
+            }, b));
+        } else {
+            row.appendChild(dotsPanel('actual', lit(actual)));
+        }
+        box.appendChild(row);
+    }
+    box.hidden = box.childElementCount === 0;
+}
+
 // As the window's results: the outcome, the rows, the runner's messages below.
 function showResults(name, outcome) {
     const failures = Array.isArray(outcome.failures) ? outcome.failures : [];
@@ -1120,6 +1216,7 @@ function showResults(name, outcome) {
         for (let i = 0; i < head.length; ++i) row.insertCell().textContent = r[i] || '';
     }
     table.hidden = rows.length === 0;
+    framePictures(failures, (player.script && player.script.files) || {}, outcome.files || {});
     $('messages').textContent = messages;
     $('messages-box').open = outcome.status !== 0 && rows.length === 0;
     $('results').hidden = false;
