@@ -7,7 +7,7 @@
 deps:
 	@scripts/install-deps.sh
 
-test: deps test-dev test-asan test-clang test-release test-fuzz
+test: deps test-dev test-asan test-clang test-release test-fuzz test-web
 
 test-dev:
 	cmake --preset dev
@@ -58,6 +58,20 @@ test-fuzz:
 # page, flights.js and qtr5.html, the whole page in one file).
 web: deps
 	scripts/build-web.sh
+
+# The browser suite: headless Chromium through Selenium over build/web, the
+# page's play() against qtr5-run frame by frame (so the dev runner first).
+test-web: web
+	cmake --preset dev
+	cmake --build --preset dev --target qtr5-run
+	cd tests/web && /usr/bin/python3 -m pytest -q -p no:cacheprovider
+
+# Page weight, first frame, unpaced passes against qtr5-run, CPU at the
+# default pace: printed, one run.
+bench-web: web
+	cmake --preset release
+	cmake --build --preset release --target qtr5-run
+	/usr/bin/python3 bench/web/bench_web.py
 
 build: deps
 	cmake --preset dev

@@ -7,8 +7,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1
 # The icon's drawing tool, and checking the installed files, the manual pages
 # and the .deb.
 packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file man-db lintian)
-# The host layer builds for a browser (scripts/check-wasm.sh).
-packages+=(emscripten)
+# The host layer builds for a browser (scripts/check-wasm.sh, make web), and
+# the browser suite drives Debian's own Chromium (make test-web).
+packages+=(emscripten chromium chromium-driver python3-selenium python3-pytest)
 [ "${1:-}" = "--window" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core)
 # scripts/measure-*.sh: the window under Xvfb, instructions by callgrind;
 # qtr5-gif-bench: gifsicle, whose GIFs ours are measured against.
