@@ -219,6 +219,24 @@ def test_a_demo_link_starts_the_demo(ui, page_url):
     assert ui.js("return qtr5.playing().name") == "qnh.qtr"
 
 
+def test_the_one_file_page_from_disk_shows_the_lcd_and_takes_keys(driver):
+    viewport(driver, 1280, 800)
+    try:
+        p = Page(driver)
+        p.load(harness.file_url("qtr5.html"))
+        p.running_main()
+        p.el("#key-enter").click()
+        p.js("qtr5.step(2)")
+        assert p.screen() == "ScreenMainMenu"
+        frame = p.js("return Array.from(qtr5.frame())")
+        cell = p.js("return qtr5Page.cell()")
+        width, _, raw = canvas_pixels(p)
+        assert_dot_for_dot(raw, width, frame, cell, 0, "grey")
+        assert harness.console_errors(driver) == []
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 def test_the_lcd_takes_the_largest_scale_that_fits(ui):
     ui.running_main()
     assert ui.js("return qtr5Page.cell()") >= 4  # a desktop shows it large
