@@ -36,8 +36,11 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 em++ "${flags[@]}" "${objects[@]}" -o "$obj/qtr5.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=Qtr5Module -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
   -sFILESYSTEM=0 -sMALLOC=emmalloc -sEXPORTED_FUNCTIONS=_malloc,_free \
-  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
-cp "$obj/qtr5.wasm" "$out/qtr5.wasm"
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8 \
+  -sINCOMING_MODULE_JS_API=wasmBinary -sSUPPORT_ERRNO=0 -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0
+# Once more to a fixed point: a kilobyte less than the link's one pass.
+wasm-opt -Oz --converge --enable-exception-handling --enable-bulk-memory --enable-sign-ext \
+  --enable-mutable-globals "$obj/qtr5.wasm" -o "$out/qtr5.wasm"
 cat "$obj/qtr5.js" web/api/qtr5.js > "$out/qtr5.js"
 cp web/page/* "$out/"
 

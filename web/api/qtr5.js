@@ -9,6 +9,7 @@
   const POWER = ["off", "splash", "running"];
   const UNPACED_SLICE_MS = 12; // steps back to back, then the page gets its turn
   const MAX_CATCH_UP_MS = 250; // a hidden tab does not make up for lost time
+  const LOOKAHEAD_US = 20000;
   const PLAY_SLICE_EVENTS = 4000;
 
   let M = null;
@@ -16,7 +17,8 @@
   let pace = 10;
   let live = false;
   let liveTimer = 0;
-  let lastReal = 0;
+  let realBase = 0;
+  let simBase = 0;
   let play = null; // the scenario playing, if any
   const seen = { frames: -1, lamp: null, power: null };
   let framePending = false;
@@ -130,29 +132,42 @@
     }
   }
 
-  // Real time into ticks and steps, on the same schedule as the runner's.
+  // Real time into ticks and steps, on the same schedule as the runner's: the
+  // live clock follows real time from a base set whenever running (re)starts.
+  function rebase() {
+    realBase = performance.now();
+    simBase = M._qtr5_live_now_us();
+  }
+  function target() {
+    const now = M._qtr5_live_now_us();
+    let at = simBase + (performance.now() - realBase) * 1000;
+    if (at - now > MAX_CATCH_UP_MS * 1000) {
+      simBase -= at - now - MAX_CATCH_UP_MS * 1000;
+      at = now + MAX_CATCH_UP_MS * 1000;
+    }
+    return Math.floor(at);
+  }
   function liveTurn() {
     liveTimer = 0;
     if (!live || play) return;
-    const now = performance.now();
-    const elapsed = Math.min(now - lastReal, MAX_CATCH_UP_MS);
-    lastReal = now;
-    const until = M._qtr5_live_now_us() + Math.round(elapsed * 1000);
-    const steps = M._qtr5_live(until, pace === 0 ? UNPACED_SLICE_MS : 1e9);
-    count(steps);
-    changed(pace === 0);
-    if (pace === 0 && M._qtr5_power() !== 0) {
-      soon(liveTurn);
+    if (pace === 0) {
+      count(M._qtr5_live(target(), UNPACED_SLICE_MS));
+      changed(true);
+      if (M._qtr5_power() !== 0) return soon(liveTurn);
     } else {
-      // Asleep until the next tick or step falls due.
-      const wait = (M._qtr5_live_next_us() - M._qtr5_live_now_us()) / 1000;
-      liveTimer = setTimeout(liveTurn, Math.max(0, wait));
+      // Events a little ahead run now too: a tick and a step close together
+      // cost one wake, not two.
+      count(M._qtr5_live(target() + LOOKAHEAD_US, 1e9));
+      changed(false);
     }
+    // Asleep until the next tick or step falls due.
+    const wait = (M._qtr5_live_next_us() - (pace === 0 ? 0 : LOOKAHEAD_US) - target()) / 1000;
+    liveTimer = setTimeout(liveTurn, Math.max(0, wait));
   }
   function wake() {
     if (!live || play) return;
     if (liveTimer) clearTimeout(liveTimer);
-    lastReal = performance.now();
+    rebase();
     liveTimer = setTimeout(liveTurn, 0);
   }
 
