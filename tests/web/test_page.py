@@ -268,7 +268,7 @@ def test_a_touch_is_one_press(ui, css, name):
 
 
 def test_a_long_press_opens_no_menu(ui):
-    for css in ["#key-enter", "#knob", "#lcd", "#face"]:
+    for css in ["#key-enter", "#knob", "#lcd", "#face", "#on", "#knob-cw"]:
         prevented = ui.js(
             "return !document.querySelector(arguments[0]).dispatchEvent("
             "new MouseEvent('contextmenu', {bubbles: true, cancelable: true}))",

@@ -1607,7 +1607,7 @@ function bindControls() {
 
     const face = $('face');
     face.addEventListener('wheel', onWheel, {passive: false});
-    face.addEventListener('contextmenu', (e) => e.preventDefault());
+    $('instrument').addEventListener('contextmenu', (e) => e.preventDefault());
     face.addEventListener('pointerdown', () => {
         const a = document.activeElement;
         if (a && a !== document.body && !face.contains(a)) a.blur();
