@@ -1281,6 +1281,7 @@ async function unpackState(fragment) {
     const parts = m[2].split('.');
     if (parts.length !== 2 || !/^[0-9a-f]{8}$/.test(parts[1]))
         throw new Error('it is cut or damaged');
+    if (!window.DecompressionStream) throw new Error('this browser cannot unpack links');
     let text;
     try {
         text = await pipe(fromBase64Url(parts[0]), new DecompressionStream('deflate-raw'));
