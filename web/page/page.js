@@ -94,6 +94,7 @@ const view = {
     spoken: '',
     keyHelp: '',
     userPace: 10,
+    rateShown: -Infinity,
 };
 
 const player = {
@@ -128,6 +129,17 @@ function notice(text, keep) {
         noticeTimer = setTimeout(() => {
             el.textContent = '';
         }, NOTE_MS);
+}
+
+// Writes only what changed: a page left running should cost next to nothing.
+function setText(id, text) {
+    const el = $(id);
+    if (el.textContent !== text) el.textContent = text;
+}
+
+function setProp(id, name, value) {
+    const el = $(id);
+    if (el[name] !== value) el[name] = value;
 }
 
 function attempt(what, fn) {
@@ -471,9 +483,10 @@ function showPressed(name) {
 }
 
 function setLamp(lit) {
-    $('lamp').setAttribute('fill', lit ? LAMP_BRIGHT : LAMP_DARK);
-    $('lamp').dataset.lit = lit ? '1' : '0';
-    $('lamp-state').textContent = lit ? 'alarm lamp lit' : 'alarm lamp dark';
+    const lamp = $('lamp');
+    const fill = lit ? LAMP_BRIGHT : LAMP_DARK;
+    if (lamp.getAttribute('fill') !== fill) lamp.setAttribute('fill', fill);
+    setText('lamp-state', lit ? 'alarm lamp lit' : 'alarm lamp dark');
 }
 
 // ------------------------------------------------------------------ LCD
@@ -1033,11 +1046,11 @@ function takeOver() {
 
 function updatePlayControls() {
     const p = ready ? api().playing() : null;
-    $('pause').disabled = !p;
-    $('stop').disabled = !p && demo.state !== 'playing';
-    $('takeover').disabled = !p;
-    $('pause').textContent = p && p.paused ? 'Resume' : 'Pause';
-    $('pace').disabled = !!p;
+    setProp('pause', 'disabled', !p);
+    setProp('stop', 'disabled', !p && demo.state !== 'playing');
+    setProp('takeover', 'disabled', !p);
+    setText('pause', p && p.paused ? 'Resume' : 'Pause');
+    setProp('pace', 'disabled', !!p);
     let text = '';
     if (p) {
         player.line = p.line;
@@ -1047,7 +1060,7 @@ function updatePlayControls() {
     } else if (demo.state === 'playing') {
         text = `Demo, round ${demo.rounds}: the last picture, then again`;
     }
-    $('play-state').textContent = text;
+    setText('play-state', text);
 }
 
 function hideResults() { $('results').hidden = true; }
@@ -1463,13 +1476,13 @@ function refreshSliders(q) {
         if (!range.dragging && Number(range.value) !== c.count) range.value = c.count;
         if (document.activeElement !== count && Number(count.value) !== c.count)
             count.value = c.count;
-        $(channel + '-reading').textContent = c.reading ? 'reads ' + c.reading : '';
+        setText(channel + '-reading', c.reading ? 'reads ' + c.reading : '');
         if (c.reading) reads.push(c.reading);
     }
-    $('reads').textContent = reads.length ? 'reads: ' + reads.join(', ') : 'reads: not yet';
+    setText('reads', reads.length ? 'reads: ' + reads.join(', ') : 'reads: not yet');
     const b = q.boxes();
-    $('calibrate').checked = !!b.calibrate;
-    $('keyfast').checked = !!b.keyfast;
+    setProp('calibrate', 'checked', !!b.calibrate);
+    setProp('keyfast', 'checked', !!b.keyfast);
 }
 
 // The screen's text for a screen reader, told only when it changed.
@@ -1482,19 +1495,23 @@ function refreshText(q) {
 }
 
 function refresh() {
-    if (!ready) return;
+    if (!ready || document.hidden) return;
     const q = api();
     attempt('Page', () => {
         refreshSliders(q);
         refreshKeyHelp(q);
         refreshText(q);
         const power = q.power();
-        $('power-state').textContent = power === 'off' ? 'off' :
-            power === 'splash'                         ? 'splash' :
-                                                         'running';
-        const rate = q.rate();
-        $('rate').textContent =
-            `measured: ${Number(rate).toFixed(1)} ${power === 'splash' ? 'frames' : 'passes'}/s`;
+        setText('power-state', power);
+        // The rate is measured over a second; reading it more often says nothing new.
+        const now = performance.now();
+        if (now - view.rateShown >= 1000) {
+            view.rateShown = now;
+            setText(
+                'rate',
+                `measured: ${Number(q.rate()).toFixed(1)} ${
+                    power === 'splash' ? 'frames' : 'passes'}/s`);
+        }
         setLamp(q.lamp());
         if (!q.playing()) {
             const pace = String(q.pace());
