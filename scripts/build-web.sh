@@ -60,7 +60,10 @@ for path in sorted(glob.glob("scenarios/flights/*.qtr")):
     # The golden frames it checks, by the names the script gives them.
     files = {}
     for golden in re.findall(r"^expect-frame\s+(\S+)", text, re.M):
-        files[golden] = open(os.path.join(os.path.dirname(path), golden), encoding="ascii").read()
+        pbm = open(os.path.join(os.path.dirname(path), golden), encoding="ascii").read()
+        # Rows of dots without their spaces, which plain PBM allows: a third smaller.
+        files[golden] = "\n".join(line.replace(" ", "") if re.fullmatch(r"[01 ]+", line) else line
+                                  for line in pbm.split("\n"))
     flights.append({"name": os.path.basename(path), "title": title, "text": text, "files": files})
 # "</" written as "<\/" so that no text can end an inline script.
 js = "window.QTR5_FLIGHTS = " + json.dumps(flights, indent=1).replace("</", "<\\/") + ";\n"

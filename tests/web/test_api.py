@@ -103,6 +103,21 @@ def test_play_matches_the_runner_frame_by_frame(page, tmp_path, name):
     assert harness.console_errors(page) == []
 
 
+def test_shipped_flights_pass_with_the_files_they_carry(page):
+    seen = harness.run(page, """
+        const out = [];
+        for (const f of window.QTR5_FLIGHTS) {
+          const r = await q.play(f.text, {name: f.name, files: f.files});
+          out.push([f.name, f.title, Object.keys(f.files).length, r.status, r.messages.slice(-1)[0]]);
+        }
+        return out;""")
+    names = sorted(p.name for p in (SCENARIOS / "flights").glob("*.qtr"))
+    assert [row[0] for row in seen] == names
+    for name, title, goldens, status, last in seen:
+        assert title and "#" not in title and goldens > 0, name
+        assert status == 0 and last.endswith("expectations held"), (name, last)
+
+
 def test_one_file_page_works_from_disk(driver):
     harness.open_page(driver, harness.file_url("qtr5.html"))
     seen = harness.run(driver, """
