@@ -803,7 +803,7 @@ def test_screenshots(driver, page_url, tmp_path, name, width, height, mobile):
         p.running_main()
         p.js("qtr5.slider('alt', 3000); qtr5.slider('asi', 400); qtr5.step(200);")
         p.js("qtr5.start()")
-        time.sleep(1.5)  # the page reads its sliders, key help, text and rate
+        time.sleep(2.5)  # the page reads its sliders, key help, text and the rate of a whole second
         out = os.path.join(os.environ.get("QTR5_WEB_SHOTS", str(tmp_path)), name)
         assert driver.save_screenshot(out)
         with open(out, "rb") as f:

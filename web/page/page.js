@@ -179,11 +179,20 @@ function polar(cx, cy, radius, degrees) {
     return [cx + radius * Math.cos(a), cy + radius * Math.sin(a)];
 }
 
-// A round part lit from the upper left.
+// Round parts lit from the upper left: the highlight's offset from the centre
+// and spread, its colour, where the body colour starts, the body, the rim.
+const SHINES = {
+    screw: [-2, -2, 8, [205, 208, 212], 0.6, [128, 132, 138], [60, 62, 66]],
+    lampRing: [-4, -5, 20, [236, 238, 240], 0.55, [140, 144, 150], [52, 54, 58]],
+    knobCap: [-6, -7, 26, [118, 122, 130], 0.5, [62, 65, 72], [24, 25, 28]],
+    key: [-6, -8, 28, [112, 116, 124], 0.55, [66, 69, 76], [34, 36, 40]],
+};
+
 function litDisc(svg, defs, cx, cy, radius, shine) {
+    const [lx, ly, spread, highlight, bodyAt, body, rim] = SHINES[shine];
     const fill = gradient(
-        defs, 'radialGradient', {cx: cx + shine.light[0], cy: cy + shine.light[1], r: shine.spread},
-        [[0, shine.highlight], [shine.bodyAt, shine.body], [1, shine.rim]]);
+        defs, 'radialGradient', {cx: cx + lx, cy: cy + ly, r: spread},
+        [[0, rgb(...highlight)], [bodyAt, rgb(...body)], [1, rgb(...rim)]]);
     return el('circle', {cx: cx, cy: cy, r: radius, fill: fill, stroke: rgb(14, 15, 17)}, svg);
 }
 
@@ -256,14 +265,7 @@ function drawFace() {
        svg);
 
     for (const [sx, sy] of [[19, 19], [291, 19], [19, 291], [291, 291]]) {
-        litDisc(svg, defs, sx, sy, 6.5, {
-            light: [-2, -2],
-            spread: 8,
-            highlight: rgb(205, 208, 212),
-            bodyAt: 0.6,
-            body: rgb(128, 132, 138),
-            rim: rgb(60, 62, 66)
-        });
+        litDisc(svg, defs, sx, sy, 6.5, 'screw');
         for (const a of [20, 110]) {
             const [x1, y1] = polar(sx, sy, 4, a);
             const [x2, y2] = polar(sx, sy, 4, a + 180);
@@ -316,14 +318,7 @@ function drawFace() {
     },
        svg);
 
-    litDisc(svg, defs, LAMP.x, LAMP.y, 17, {
-        light: [-4, -5],
-        spread: 20,
-        highlight: rgb(236, 238, 240),
-        bodyAt: 0.55,
-        body: rgb(140, 144, 150),
-        rim: rgb(52, 54, 58)
-    });
+    litDisc(svg, defs, LAMP.x, LAMP.y, 17, 'lampRing');
     el('circle', {cx: LAMP.x, cy: LAMP.y, r: 13.5, fill: rgb(20, 8, 8), stroke: rgb(14, 15, 17)},
        svg);
     el('circle',
@@ -362,14 +357,7 @@ function drawKnob(svg, defs) {
            {x1: x1, y1: y1, x2: x2, y2: y2, stroke: rgb(v, v + 2, v + 6), 'stroke-width': 1.3},
            svg);
     }
-    litDisc(svg, defs, c.x, c.y, 20, {
-        light: [-6, -7],
-        spread: 26,
-        highlight: rgb(118, 122, 130),
-        bodyAt: 0.5,
-        body: rgb(62, 65, 72),
-        rim: rgb(24, 25, 28)
-    });
+    litDisc(svg, defs, c.x, c.y, 20, 'knobCap');
     const [x1, y1] = polar(c.x, c.y, 9, INDEX_DEGREES);
     const [x2, y2] = polar(c.x, c.y, 17, INDEX_DEGREES);
     el('line', {
@@ -428,14 +416,7 @@ function drawKey(svg, defs, key) {
             [[0, rgb(8, 8, 10)], [1, rgb(92, 96, 104)]])
     },
        svg);
-    litDisc(svg, defs, x, y, 19.5, {
-        light: [-6, -8],
-        spread: 28,
-        highlight: rgb(112, 116, 124),
-        bodyAt: 0.55,
-        body: rgb(66, 69, 76),
-        rim: rgb(34, 36, 40)
-    });
+    litDisc(svg, defs, x, y, 19.5, 'key');
     if (key.symbol === 0) {
         el('circle', {cx: x, cy: y, r: 4, fill: rgb(214, 217, 222)}, svg);
     } else {
