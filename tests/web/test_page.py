@@ -688,6 +688,10 @@ def test_a_scenario_lists_its_failed_expectations_with_their_lines(ui, tmp_path,
         ["Line", "Expected", "Found"],
         ["walk.qtr:3", "currentScreen == ScreenMainMenu", "ScreenMain"],
     ]
+    # The place opens the script at that line.
+    ui.el("#failures button.place").click()
+    assert ui.el("#script-view").is_displayed()
+    assert ui.el("#script-text mark").text.strip() == "3  expect currentScreen == ScreenMainMenu"
 
 
 def test_a_failed_frame_shows_expected_actual_and_difference(ui, tmp_path):

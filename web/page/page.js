@@ -1171,6 +1171,22 @@ function framePictures(failures, given, written) {
     box.hidden = box.childElementCount === 0;
 }
 
+// The script, read only, its line marked and in view.
+function showScriptAt(script, line) {
+    const view = $('script-view');
+    const pre = $('script-text');
+    pre.textContent = '';
+    script.text.replace(/\n$/, '').split('\n').forEach((text, i) => {
+        const row = document.createElement(i + 1 === line ? 'mark' : 'span');
+        row.textContent = `${String(i + 1).padStart(4)}  ${text}\n`;
+        pre.appendChild(row);
+    });
+    $('script-title').textContent = `${script.name} line ${line}`;
+    view.hidden = false;
+    const marked = pre.querySelector('mark');
+    if (marked) marked.scrollIntoView({block: 'center'});
+}
+
 // As the window's results: the outcome, the rows, the runner's messages below.
 function showResults(name, outcome) {
     const failures = Array.isArray(outcome.failures) ? outcome.failures : [];
@@ -1205,11 +1221,24 @@ function showResults(name, outcome) {
     }
     const body = table.tBodies[0];
     body.textContent = '';
+    const script = player.script;
     for (const r of rows) {
         const row = body.insertRow();
         for (let i = 0; i < head.length; ++i) row.insertCell().textContent = r[i] || '';
+        // The place opens the script at its line, as a double click in the window does.
+        const line = Number(r[0].split(':').pop());
+        if (script && script.name === name && line > 0) {
+            const open = document.createElement('button');
+            open.type = 'button';
+            open.className = 'place';
+            open.textContent = r[0];
+            open.title = `Show ${name} at line ${line}`;
+            open.addEventListener('click', () => showScriptAt(script, line));
+            row.cells[0].replaceChildren(open);
+        }
     }
     table.hidden = rows.length === 0;
+    $('script-view').hidden = true;
     framePictures(failures, (player.script && player.script.files) || {}, outcome.files || {});
     $('messages').textContent = messages;
     $('messages-box').open = outcome.status !== 0 && rows.length === 0;
