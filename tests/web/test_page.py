@@ -570,6 +570,11 @@ def test_on_a_phone_everything_is_reachable_and_large_enough(driver, page_url):
     try:
         p = Page(driver)
         p.load(page_url)
+        # With a scenario's results open and its script shown, their controls too.
+        p.choose("#speed", "0")
+        drop(p, "walk.qtr", WALK)
+        p.wait("return !document.getElementById('results').hidden", 20, "the results")
+        p.el("#failures button.place").click()
         assert p.js("return [window.innerWidth, document.documentElement.scrollWidth]") == [360, 360]
         boxes = control_boxes(p)
         assert len(boxes) > 20
