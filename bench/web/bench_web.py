@@ -10,6 +10,7 @@ QTR5_RUN names the native runner (default build/release/src/run/qtr5-run)."""
 
 import gzip
 import os
+import resource
 import pathlib
 import re
 import subprocess
@@ -62,31 +63,42 @@ def first_frame(driver, url, loads=5):
 
 
 def native_rate():
+    """Passes a second of wall and of CPU time, the best of three runs."""
     script = f"on\nslider alt 3200\npass 1\npass {NATIVE_PASSES}\n"
     with tempfile.NamedTemporaryFile("w", suffix=".qtr", delete=False) as f:
         f.write(script)
+    best = (0.0, 0.0)
     try:
-        start = time.perf_counter()
-        subprocess.run([str(RUNNER), "--quiet", f.name], check=True)
-        wall = time.perf_counter() - start
+        for _ in range(3):
+            cpu0 = resource.getrusage(resource.RUSAGE_CHILDREN)
+            start = time.perf_counter()
+            subprocess.run([str(RUNNER), "--quiet", f.name], check=True)
+            wall = time.perf_counter() - start
+            cpu1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu = cpu1.ru_utime - cpu0.ru_utime + cpu1.ru_stime - cpu0.ru_stime
+            best = max(best[0], NATIVE_PASSES / wall), max(best[1], NATIVE_PASSES / cpu)
     finally:
         os.unlink(f.name)
-    return NATIVE_PASSES / wall
+    return best
 
 
 def page_rate(driver):
-    return harness.run(driver, f"""
-        q.slider('alt', 3200); q.on(); q.run(4000);
-        q.pace(0);
-        const p0 = q.state().window.passes, t0 = performance.now();
-        q.start();
-        await new Promise((r) => setTimeout(r, {PAGE_SECONDS * 1000}));
-        q.stop();
-        const live = (q.state().window.passes - p0) * 1000 / (performance.now() - t0);
-        const t1 = performance.now();
-        q.step(100000);
-        const loop = 100000 * 1000 / (performance.now() - t1);
-        return {{live, loop}};""")
+    """Unpaced live running, passes a second of wall and of the renderer's
+    CPU time, the best of three turns."""
+    renderers = descendants(driver.service.process.pid)
+    harness.run(driver, "q.slider('alt', 3200); q.on(); q.run(4000); q.pace(0);")
+    best = (0.0, 0.0)
+    for _ in range(3):
+        cpu0 = cpu_seconds(renderers)[1]
+        wall, passes = harness.run(driver, f"""
+            const p0 = q.state().window.passes, t0 = performance.now();
+            q.start();
+            await new Promise((r) => setTimeout(r, {PAGE_SECONDS * 1000}));
+            q.stop();
+            return [(performance.now() - t0) / 1000, q.state().window.passes - p0];""")
+        cpu = cpu_seconds(renderers)[1] - cpu0
+        best = max(best[0], passes / wall), max(best[1], passes / cpu)
+    return best
 
 
 def descendants(pid):
@@ -164,18 +176,23 @@ def main():
         print(f"first frame (qtr5.html from disk): API ready {ready:.0f} ms, first splash frame {first:.0f} ms")
 
         harness.open_page(driver, server.url("index.html"))
-        page = page_rate(driver)
-        native = native_rate()
-        print(f"unpaced on the main display: page {page['live']:.0f} passes/s, native qtr5-run "
-              f"{native:.0f} passes/s: {page['live'] / native:.2f} x (at least 0.5 x)")
-        print(f"  the page's step(100000) in one call: {page['loop']:.0f} passes/s "
-              f"({page['loop'] / native:.2f} x)")
+        page_wall, page_cpu = page_rate(driver)
+        native_wall, native_cpu = native_rate()
+        print(f"unpaced on the main display, best of 3: page {page_wall:.0f} passes/s of wall "
+              f"({page_cpu:.0f} of the renderer's CPU), native qtr5-run {native_wall:.0f} of wall "
+              f"({native_cpu:.0f} of CPU): {page_wall / native_wall:.2f} x of wall, "
+              f"{page_cpu / native_cpu:.2f} x of CPU (at least 0.5 x)")
 
-        harness.open_page(driver, server.url("index.html"))
-        (idle_r, idle_all), (paced_r, paced_all), rate = default_pace_cpu(driver)
-        print(f"default pace (10 passes/s, measured {rate:.1f}/s) over {IDLE_SECONDS} s: renderer "
-              f"{paced_r * 100:.2f} % of a core (stopped: {idle_r * 100:.2f} %), all of Chromium "
-              f"{paced_all * 100:.2f} % (stopped: {idle_all * 100:.2f} %) (under 2 %)")
+        # The page as built, and the API alone (qtr5.js on an empty page): the
+        # first shows what painting the frames costs besides.
+        bare = server.add("api-only.html", '<!doctype html><link rel="icon" href="data:,">'
+                                           '<script src="/qtr5.js"></script>')
+        for what, url in (("index.html", server.url("index.html")), ("the API alone", bare)):
+            harness.open_page(driver, url)
+            (idle_r, idle_all), (paced_r, paced_all), rate = default_pace_cpu(driver)
+            print(f"default pace, {what} (10 passes/s, measured {rate:.1f}/s) over {IDLE_SECONDS} s: "
+                  f"renderer {paced_r * 100:.2f} % of a core (stopped: {idle_r * 100:.2f} %), all "
+                  f"of Chromium {paced_all * 100:.2f} % (stopped: {idle_all * 100:.2f} %) (under 2 %)")
     finally:
         driver.quit()
         server.close()
