@@ -177,6 +177,12 @@ def test_canvas_shows_the_frame_buffer_dot_for_dot(ui, scale, look, gap_on, gap)
     assert (width, height) == (W * scale, H * scale)
     assert ui.js("return qtr5Page.gap()") == gap
     assert_dot_for_dot(raw, width, frame, scale, gap, look)
+    # A new screen: the dots that changed are painted again, and only those need be.
+    ui.js("qtr5.key('enter'); qtr5.step(2)")
+    menu = ui.js("return Array.from(qtr5.frame())")
+    assert menu != frame
+    width, height, raw = canvas_pixels(ui)
+    assert_dot_for_dot(raw, width, menu, scale, gap, look)
     # Shown at whole device pixels: its CSS size is the backing store's.
     css = ui.js("const r = lcd.getBoundingClientRect(); return [r.width, r.height]")
     assert css == pytest.approx([W * scale, H * scale])

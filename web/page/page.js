@@ -488,44 +488,69 @@ function cssColour(colour) { return '#' + colour.toString(16).padStart(6, '0'); 
 function dotGap(cell, on) { return on && cell >= 3 ? Math.max(1, Math.floor(cell / 8)) : 0; }
 
 // Dot (x, y) is bit y % 8 of byte (y / 8) * 114 + x: each dot a square of
-// `cell` pixels, the gap rows and columns in the glass colour.
-function paintFrame(canvas, frame, cell, gap, look) {
-    const width = W * cell;
-    canvas.width = width;
-    canvas.height = H * cell;
-    const ctx = canvas.getContext('2d');
-    const image = ctx.createImageData(width, H * cell);
-    const px = new Uint32Array(image.data.buffer);
+// `cell` pixels, the gap rows and columns in the glass colour. Only the bytes
+// that differ from `before` are painted again (all of them without it).
+function paintDots(px, width, frame, before, cell, gap, look) {
     const on = pixel(look.on);
     const off = pixel(look.off);
-    const glass = pixel(look.glass);
-    px.fill(glass);
-    const line = new Uint32Array(width).fill(glass);
-    for (let y = 0; y < H; ++y) {
-        const base = (y >> 3) * W;
-        const bit = 1 << (y & 7);
-        for (let x = 0; x < W; ++x)
-            line.fill((frame[base + x] & bit) ? on : off, x * cell, x * cell + cell - gap);
-        for (let r = 0; r < cell - gap; ++r) px.set(line, (y * cell + r) * width);
+    let changed = null;  // [first column, first page, last column, last page]
+    for (let i = 0; i < frame.length; ++i) {
+        if (before && before[i] === frame[i]) continue;
+        const x = i % W;
+        const page = Math.floor(i / W);
+        changed = changed ?
+            [
+                Math.min(changed[0], x), Math.min(changed[1], page), Math.max(changed[2], x),
+                Math.max(changed[3], page)
+            ] :
+            [x, page, x, page];
+        for (let b = 0; b < 8; ++b) {
+            const colour = (frame[i] >> b) & 1 ? on : off;
+            const top = (page * 8 + b) * cell;
+            for (let r = 0; r < cell - gap; ++r)
+                px.fill(
+                    colour, (top + r) * width + x * cell,
+                    (top + r) * width + x * cell + cell - gap);
+        }
     }
+    return changed;
+}
+
+function paintFrame(canvas, frame, cell, gap, look) {
+    canvas.width = W * cell;
+    canvas.height = H * cell;
+    const ctx = canvas.getContext('2d');
+    const image = ctx.createImageData(W * cell, H * cell);
+    const px = new Uint32Array(image.data.buffer);
+    px.fill(pixel(look.glass));
+    paintDots(px, W * cell, frame, null, cell, gap, look);
     ctx.putImageData(image, 0, 0);
+    return image;
 }
 
-function sameFrame(a, b) {
-    if (!a || !b || a.length !== b.length) return false;
-    for (let i = 0; i < a.length; ++i)
-        if (a[i] !== b[i]) return false;
-    return true;
-}
-
+// The LCD keeps its picture: a new frame repaints only the dots that changed,
+// and hands the canvas only the rectangle holding them.
 function drawLcd(force) {
     const d = view.drawn;
     const gap = dotGap(view.cell, view.gap);
-    if (!force && d && d.cell === view.cell && d.gap === gap && d.look === view.look &&
-        sameFrame(d.frame, view.frame))
+    const canvas = $('lcd');
+    if (force || !d || d.cell !== view.cell || d.gap !== gap || d.look !== view.look) {
+        view.drawn = {
+            frame: view.frame.slice(),
+            cell: view.cell,
+            gap: gap,
+            look: view.look,
+            image: paintFrame(canvas, view.frame, view.cell, gap, LOOKS[view.look])
+        };
         return;
-    paintFrame($('lcd'), view.frame, view.cell, gap, LOOKS[view.look]);
-    view.drawn = {frame: view.frame.slice(), cell: view.cell, gap: gap, look: view.look};
+    }
+    const px = new Uint32Array(d.image.data.buffer);
+    const c = paintDots(px, W * d.cell, view.frame, d.frame, d.cell, gap, LOOKS[d.look]);
+    if (!c) return;
+    d.frame.set(view.frame);
+    canvas.getContext('2d').putImageData(
+        d.image, 0, 0, c[0] * d.cell, c[1] * 8 * d.cell, (c[2] - c[0] + 1) * d.cell,
+        (c[3] - c[1] + 1) * 8 * d.cell);
 }
 
 // The largest whole number of device pixels a dot that fits the glass, or
