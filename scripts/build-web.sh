@@ -18,6 +18,11 @@ ln -sfn /usr/include/nlohmann "$obj/include/nlohmann"
 flags=(-std=c++20 -Oz -flto -Wall -Wextra -Werror -fwasm-exceptions -Isrc -isystem "$obj/include")
 sources=(src/core/*.cpp src/lcd/*.cpp src/sensors/*.cpp src/screens/*.cpp src/fly/*.cpp
          src/scenario/*.cpp src/frames/pbm.cpp src/web/*.cpp)
+# Other flags than last time: every object again.
+if [ "$(cat "$obj/flags" 2>/dev/null)" != "${flags[*]}" ]; then
+  rm -f "$obj"/*.o
+  echo "${flags[*]}" >"$obj/flags"
+fi
 objects=()
 pids=()
 # Objects are made again only when their source or a header is newer; two at a time.

@@ -237,6 +237,14 @@ def test_live_pacing_stop_and_take_over(page):
         const long = q.play('on\\nrun 60s\\n', {speed: 1});
         await sleep(300);
         const during = q.playing();
+        q.pausePlay();
+        const paused = q.playing();
+        const lineWhilePaused = q.state().window.passes;
+        await sleep(300);
+        const stillPaused = q.state().window.passes === lineWhilePaused;
+        q.resumePlay();
+        await sleep(300);
+        const resumed = q.playing();
         let refused = null;
         try { q.key('enter'); } catch (e) { refused = e.message; }
         q.stopPlay();
@@ -248,11 +256,16 @@ def test_live_pacing_stop_and_take_over(page):
         const running = q.running();
         const power = q.power();
         q.stop();
-        return {passes, during, refused, stopped, takenOut, running, power, rate: q.rate()};""")
+        q.reset();
+        return {passes, during, paused, stillPaused, resumed, refused, stopped, takenOut, running,
+                power, rate: q.rate(), afterReset: [q.power(), q.sliders().alt.count]};""")
     # 50 a second for about 1.3 s after the 80 splash frames: not a timing test, only that it runs.
     assert seen["passes"] > 10
     assert seen["during"]["speed"] == 1 and seen["during"]["paused"] is False
+    assert seen["paused"]["paused"] is True and seen["stillPaused"]
+    assert seen["resumed"]["paused"] is False and seen["resumed"]["line"] == 2
     assert seen["refused"].startswith("key: a scenario is playing")
     assert seen["stopped"]["status"] == 2 and seen["stopped"]["messages"][-1] == "stopped"
     assert seen["takenOut"]["messages"][-1] == "taken over"
     assert seen["running"] is True and seen["power"] in ("splash", "running")
+    assert seen["afterReset"][0] == "off" and seen["afterReset"][1] > 0
