@@ -2,12 +2,12 @@
 # sanitizer, the clang and the optimised build, and fuzzes the scenario and
 # the snapshot readers for a minute each; `make run` opens the simulator
 # window; `make deb` makes the Debian package.
-.PHONY: test test-dev test-asan test-clang test-release test-fuzz run build deps format bench pictures atlas icons deb
+.PHONY: web test-web bench-web test test-dev test-asan test-clang test-release test-fuzz run build deps format bench pictures atlas icons deb
 
 deps:
 	@scripts/install-deps.sh
 
-test: deps test-dev test-asan test-clang test-release test-fuzz
+test: deps test-dev test-asan test-clang test-release test-fuzz test-web
 
 test-dev:
 	cmake --preset dev
@@ -53,6 +53,25 @@ test-fuzz:
 	    -artifact_prefix=build/fuzz/ build/fuzz/corpus build/fuzz/seeds
 	build/fuzz/fuzz/qtr5-fuzz-snapshot -seed=1 -max_total_time=60 -max_len=16384 -timeout=10 \
 	    -artifact_prefix=build/fuzz/ build/fuzz/corpus-snapshot fuzz/seeds/snapshot
+
+# The instrument in a browser: build/web (index.html, qtr5.js, qtr5.wasm, the
+# page, flights.js and qtr5.html, the whole page in one file).
+web: deps
+	scripts/build-web.sh
+
+# The browser suite: headless Chromium through Selenium over build/web, the
+# page's play() against qtr5-run frame by frame (so the dev runner first).
+test-web: web
+	cmake --preset dev
+	cmake --build --preset dev --target qtr5-run
+	cd tests/web && /usr/bin/python3 -m pytest -q -p no:cacheprovider
+
+# Page weight, first frame, unpaced passes against qtr5-run, CPU at the
+# default pace: printed, one run.
+bench-web: web
+	cmake --preset release
+	cmake --build --preset release --target qtr5-run
+	/usr/bin/python3 bench/web/bench_web.py
 
 build: deps
 	cmake --preset dev

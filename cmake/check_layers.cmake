@@ -1,6 +1,6 @@
 # Each folder of the source tree includes only from the layers beneath it:
 #   instrument (core, lcd, sensors, screens) <- fly <- scenario <- frames
-#   <- the hosts (run, app); tools use the libraries, never a host. usage
+#   <- the hosts (run, app, web); tools use the libraries, never a host. usage
 #   (--help and manual pages from an option table) stands alone.
 # Qt stays in the window, zlib and giflib in frames. Prints every include that
 # crosses a line the wrong way and fails.
@@ -18,9 +18,11 @@ set(allowed_usage usage)
 set(allowed_run ${instrument} fly scenario frames usage run)
 set(allowed_app ${instrument} fly scenario frames usage app)
 set(allowed_tools ${instrument} fly scenario frames)
+# The browser's host (built only by scripts/build-web.sh), beside run and app.
+set(allowed_web ${instrument} fly scenario frames web)
 
 set(bad "")
-foreach(folder core lcd sensors screens fly scenario frames usage run app tools)
+foreach(folder core lcd sensors screens fly scenario frames usage run app web tools)
   if(folder STREQUAL "tools")
     file(GLOB files ${SOURCE}/tools/*.cpp ${SOURCE}/tools/*.h)
   else()

@@ -15,9 +15,10 @@ endif()
 # The windows' screenshots and recording are taken of the windows, not drawn
 # from frames.
 file(GLOB lcd_window_shots RELATIVE ${SOURCE} ${SOURCE}/docs/images/lcd-window*.png)
+# The page's screenshots are taken in a browser by tests/web/test_page.py.
+file(GLOB web_shots RELATIVE ${SOURCE} ${SOURCE}/docs/images/web-*.png)
 set(not_drawn docs/images/window.png docs/images/inspector.png docs/images/lessons.png
-    docs/images/recording.gif
-    ${lcd_window_shots})
+    docs/images/recording.gif ${lcd_window_shots} ${web_shots})
 file(GLOB_RECURSE committed RELATIVE ${SOURCE} ${SOURCE}/docs/images/*.png
      ${SOURCE}/docs/images/*.gif ${SOURCE}/docs/images/*.md)
 file(GLOB_RECURSE drawn RELATIVE ${scratch} ${scratch}/docs/images/*.png

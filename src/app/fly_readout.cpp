@@ -5,7 +5,6 @@
 #include "app/window_shell.h"
 #include "core/state.h"
 #include "fly/inverse.h"
-#include "fly/units.h"
 
 SliderReadout::SliderReadout(WindowShell& shell, WindowHost& host, StepScheduler& scheduler)
     : StatusLabel(shell.mainWindow()), host_(host) {
@@ -34,13 +33,8 @@ namespace {
 
 // The altitude and the airspeed a pair of counts settles on, in display units.
 QStringList Readings(int altCount, int asiCount) {
-    const int32_t altitude = SettledAltitude(altCount, inst.altUnit);
-    const uint32_t airspeed = SettledAirspeed(asiCount, inst.asiUnit, altCount);
-    const uint8_t asiUnit = inst.asiUnit <= 2 ? inst.asiUnit : 0;
-    return {QStringLiteral("%1 %2").arg(altitude).arg(
-                QString::fromLatin1(UnitName(Quantity::Altitude, inst.altUnit == 1 ? 1 : 0))),
-            QStringLiteral("%1 %2").arg(airspeed).arg(
-                QString::fromLatin1(UnitName(Quantity::Airspeed, asiUnit)))};
+    return {QString::fromStdString(AltitudeReading(altCount)),
+            QString::fromStdString(AirspeedReading(asiCount, altCount))};
 }
 
 }  // namespace

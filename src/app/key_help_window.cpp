@@ -9,6 +9,7 @@
 #include "app/widgets.h"
 #include "core/sequence.h"
 #include "core/state.h"
+#include "scenario/key_help_now.h"
 #include "screens/key_help.h"
 
 namespace {
@@ -16,42 +17,32 @@ namespace {
 constexpr int kRefreshMs = 100;
 
 // A row of the table; `spoken` gets it as a line for assistive technology.
-QString Row(const char* control, const QString& keys, const char* action, QString& spoken) {
-    spoken += QStringLiteral("\n%1 (%2): %3")
-                  .arg(QString::fromLatin1(control), keys, QString::fromLatin1(action));
+QString Row(const KeyHelpRow& row, const QString& keys, QString& spoken) {
+    const QString control = QString::fromLatin1(row.control);
+    const QString action = QString::fromLatin1(row.action);
+    spoken += QStringLiteral("\n%1 (%2): %3").arg(control, keys, action);
     return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td>%3</td></tr>")
-        .arg(QString::fromLatin1(control), keys.toHtmlEscaped(),
-             QString::fromLatin1(action).toHtmlEscaped());
+        .arg(control, keys.toHtmlEscaped(), action.toHtmlEscaped());
 }
 
 // The window's text, and in `spoken` the same as plain lines.
-QString HelpHtml(const KeyHelp* help, const QStringList& keys, QString& spoken) {
-    if (seq.power == Power::Off) {
-        spoken = QStringLiteral("The instrument is off.\nON (Ctrl+O) starts it.");
-        return QStringLiteral(
-            "<p><b>The instrument is off.</b></p>"
-            "<p>ON (Ctrl+O) starts it.</p>");
+QString HelpHtml(const QStringList& keys, QString& spoken) {
+    const KeyHelpNow now = CurrentKeyHelp();
+    const QString heading = QString::fromLatin1(now.heading.c_str());
+    const QString note = QString::fromLatin1(now.note.c_str());
+    spoken = heading;
+    if (now.rows.empty()) {
+        spoken += QStringLiteral("\n") + note;
+        return QStringLiteral("<p><b>%1</b></p><p>%2</p>").arg(heading, note);
     }
-    if (help == nullptr || seq.power == Power::Splash) {
-        spoken = QStringLiteral(
-            "The instrument is starting.\nThe keys take effect on the main display.");
-        return QStringLiteral(
-            "<p><b>The instrument is starting.</b></p>"
-            "<p>The keys take effect on the main display.</p>");
-    }
-    spoken = QString::fromLatin1(help->title);
-    QString html = QStringLiteral("<p><b>%1</b>").arg(QString::fromLatin1(help->title));
-    if (help->when != KeyHelpCase::Normal) {
-        spoken += QStringLiteral("\n%1").arg(QString::fromLatin1(KeyHelpCaseName(help->when)));
-        html +=
-            QStringLiteral("<br><i>%1</i>").arg(QString::fromLatin1(KeyHelpCaseName(help->when)));
+    QString html = QStringLiteral("<p><b>%1</b>").arg(heading);
+    if (!note.isEmpty()) {
+        spoken += QStringLiteral("\n") + note;
+        html += QStringLiteral("<br><i>%1</i>").arg(note);
     }
     html += QStringLiteral("</p><table cellspacing=\"0\" cellpadding=\"3\">");
-    html += Row("centre key", keys.value(0), help->enter, spoken);
-    html += Row("left key", keys.value(1), help->left, spoken);
-    html += Row("right key", keys.value(2), help->right, spoken);
-    html += Row("knob clockwise", keys.value(3), help->knobCw, spoken);
-    html += Row("knob anticlockwise", keys.value(4), help->knobCcw, spoken);
+    for (int i = 0; i < static_cast<int>(now.rows.size()); ++i)
+        html += Row(now.rows[static_cast<std::size_t>(i)], keys.value(i), spoken);
     return html + QStringLiteral("</table>");
 }
 }  // namespace
@@ -79,7 +70,7 @@ void KeyHelpWindow::refresh() {
     shown_ = help;
     shownPower_ = power;
     QString spoken;
-    label_->setText(HelpHtml(help, keys_, spoken));
+    label_->setText(HelpHtml(keys_, spoken));
     // Read as plain lines, one a row, not as the table's markup.
     label_->setAccessibleName(spoken);
     adjustSize();

@@ -14,6 +14,10 @@ struct SliderCounts {
     int32_t asi = 0;
 };
 
+// The counts that read 0 ft and 0 kt with the settings an ON loads: where a
+// host puts its sliders for an aircraft on the ground (raw 0 reads 50,860 ft).
+SliderCounts GroundCounts();
+
 struct Glide {
     bool altitude = false;  // which channels move; the other stays
     bool airspeed = false;

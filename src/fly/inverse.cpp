@@ -1,8 +1,13 @@
 #include "fly/inverse.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
+#include "core/sequence.h"
 #include "core/state.h"
+#include "fly/glide.h"
+#include "fly/units.h"
 #include "sensors/sensors.h"
 
 namespace {
@@ -128,4 +133,28 @@ Aim AimAirspeed(double wanted, uint8_t asiUnit, int32_t altCount) {
     if (smoothed && aim.count > 0 && aim.count < kSliderMax && read(aim.count + 1) == aim.reading)
         ++aim.count;
     return aim;
+}
+
+std::string AltitudeReading(int32_t altCount) {
+    return FormatAmount(Quantity::Altitude, SettledAltitude(altCount, inst.altUnit),
+                        inst.altUnit == 1 ? 1 : 0);
+}
+
+std::string AirspeedReading(int32_t asiCount, int32_t altCount) {
+    // A unit code the instrument does not know shows as its first, mph.
+    const uint8_t unit = inst.asiUnit <= 2 ? inst.asiUnit : 0;
+    return FormatAmount(Quantity::Airspeed, SettledAirspeed(asiCount, inst.asiUnit, altCount),
+                        unit);
+}
+
+SliderCounts GroundCounts() {
+    const Scratch scratch;
+    uint64_t hooks[kHookCount];
+    std::copy(std::begin(hookCalls), std::end(hookCalls), hooks);
+    PowerOnReset();
+    std::copy(std::begin(hooks), std::end(hooks), hookCalls);
+    SliderCounts counts;
+    counts.alt = AimAltitude(0, 0).count;
+    counts.asi = AimAirspeed(0, 2, counts.alt).count;
+    return counts;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The slider's travel; both channels read 0 to 4096.
 constexpr int32_t kSliderMax = 4096;
@@ -40,3 +41,8 @@ Aim AimAltitude(double wanted, uint8_t altUnit);
 // run of counts that read alike the second is taken, which reads the same
 // from either side (the lowest stays when it is 0 or alone).
 Aim AimAirspeed(double wanted, uint8_t asiUnit, int32_t altCount);
+
+// What a pair of slider counts settles on in the present display units, as
+// the window's status bar and the page word it: "1100 ft", "122 mph".
+std::string AltitudeReading(int32_t altCount);
+std::string AirspeedReading(int32_t asiCount, int32_t altCount);

@@ -149,7 +149,9 @@ int RunWithGif(const GifRequest& gif, RunOptions options,
     GifRecorder recorder(gif.path, gif.style);
     int64_t endMs = 0;
     const int64_t usPerMs = 1000 * static_cast<int64_t>(gif.speed);
+    const auto before = options.frameShown;
     options.frameShown = [&](const uint8_t* frame, int64_t nowUs) {
+        if (before) before(frame, nowUs);
         recorder.Present(frame, nowUs / usPerMs);
     };
     options.ended = [&](int64_t nowUs) { endMs = nowUs / usPerMs; };
@@ -173,7 +175,7 @@ int RunWithGif(const GifRequest& gif, RunOptions options,
 // Everything the command line asks for.
 struct Request {
     RunOptions options;
-    std::string reportDir, unusedDir;
+    std::string reportDir, unusedDir, hashesPath;
     GifRequest gif;
     std::optional<std::string> gifScale, gifSpeed;
     bool help = false;
@@ -234,6 +236,12 @@ const OptionRow kOptions[] = {
      [](Request& r, const std::string& v, std::string&) {
          r.gifSpeed = v;
          return true;
+     }},
+    {"frame-hashes", "FILE",
+     "writes a hash of every frame shown to FILE, one a line (16 hex digits), to compare two "
+     "hosts' runs frame by frame",
+     [](Request& r, const std::string& v, std::string& e) {
+         return Named("--frame-hashes", "FILE", v, r.hashesPath, e);
      }},
     {"unused-goldens", "DIR",
      "runs nothing: lists the .pbm files in DIR that no SCRIPT's expect-frame names; exit 1 if "
@@ -431,6 +439,18 @@ int RunnerMain(int argc, const char* const* argv, std::istream& in, std::ostream
         return request.reportDir.empty() ? RunScripts(scripts, o, out, err)
                                          : RunWithReport(scripts, o, request.reportDir, out, err);
     };
-    if (!request.gif.path.empty()) return RunWithGif(request.gif, request.options, run, err);
-    return run(request.options);
+    std::string hashes;
+    if (!request.hashesPath.empty())
+        request.options.frameShown = [&](const uint8_t* frame, int64_t) {
+            hashes += FrameHash(frame) + "\n";
+        };
+    const int status = request.gif.path.empty()
+                           ? run(request.options)
+                           : RunWithGif(request.gif, request.options, run, err);
+    if (std::string error;
+        !request.hashesPath.empty() && !WriteWholeFile(request.hashesPath, hashes, false, error)) {
+        err << "qtr5-run: " << error << "\n";
+        return kExitError;
+    }
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "scenario/files.h"
 
+#include "core/state.h"
 #include "lcd/lcd.h"
 
 DotDifference CompareDots(const std::vector<uint8_t>& expected,
@@ -17,6 +18,15 @@ std::vector<uint8_t> FrameDots() {
             dots[static_cast<std::size_t>(y * kLcdWidth + x)] =
                 LcdGetPixel(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
     return dots;
+}
+
+std::string FrameHash(const uint8_t* frameBuffer) {
+    uint64_t h = 14695981039346656037ull;
+    for (int i = 0; i < kFrameBytes; ++i) h = (h ^ frameBuffer[i]) * 1099511628211ull;
+    static const char kHex[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) text[static_cast<std::size_t>(i)] = kHex[h & 15];
+    return text;
 }
 
 namespace {

@@ -54,5 +54,9 @@ DotDifference CompareDots(const std::vector<uint8_t>& expected, const std::vecto
 // inst.frameBuffer's dots row by row, 1 dark.
 std::vector<uint8_t> FrameDots();
 
+// The frame buffer's 912 bytes as 16 hex digits (64-bit FNV-1a): two hosts
+// compare their frames by it, one a frame shown.
+std::string FrameHash(const uint8_t* frameBuffer);
+
 // A host without files: every read and write fails, saying so.
 ScenarioFiles& NoFiles();

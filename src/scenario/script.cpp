@@ -20,6 +20,7 @@
 #include "scenario/files.h"
 #include "scenario/fly_commands.h"
 #include "scenario/model_host.h"
+#include "scenario/pacer.h"
 #include "scenario/probe.h"
 #include "scenario/state_file.h"
 #include "scenario/state_json.h"
@@ -570,16 +571,6 @@ Outcome ClockLimit(Runner& r, const Line& line) {
                              std::to_string(r.clock.nowUs));
 }
 
-// The clock moves on to atUs without a step: steps the schedule had due
-// before it are passed over (a script that ticks gives its steps itself, as
-// a recorded session does), so the next one falls at or after atUs, on the
-// schedule's own instants.
-void MoveClock(SimClock& clock, int64_t atUs) {
-    clock.nowUs = atUs;
-    if (clock.stepsActive && clock.NextStepUs() < atUs)
-        clock.count = ((atUs - clock.anchorUs) * clock.rate + 999999) / 1000000;
-}
-
 // A tick moves the clock to the timer's next instant, as the window's timer
 // fires. A player fed with real time waits for it as `run` does, its clock
 // moving on meanwhile, so whoever feeds it sees time pass. Counted commands
@@ -640,26 +631,12 @@ Outcome AdvanceTime(Runner& r, const Line& line, int64_t ms, int64_t pace,
     }
     r.started = true;
     const int64_t limitUs = std::min(r.endUs, r.untilUs);
-    for (;;) {
-        if (seq.power == Power::Off) r.clock.stepsActive = false;
-        const int64_t tickUs = NextTickAfter(r.clock.nowUs);
-        const int64_t stepUs = r.clock.stepsActive ? std::max(r.clock.NextStepUs(), r.clock.nowUs)
-                                                   : std::numeric_limits<int64_t>::max();
-        const int64_t atUs = std::min(tickUs, stepUs);
-        if (atUs > limitUs) break;
-        if (!r.Spend()) return Outcome::Pending;
-        r.clock.nowUs = atUs;
-        if (tickUs <= stepUs) {
-            r.host.Tick();
-        } else {
-            if (beforeStep) beforeStep(atUs);
-            r.host.Step();
-            r.clock.Stepped(atUs, seq.power == Power::Splash ? kSplashRate : pace);
-            if (until && until()) return Outcome::Done;
-        }
+    switch (RunSchedule(r.host, r.clock, pace, limitUs,
+                        {[&r] { return r.Spend(); }, beforeStep, until})) {
+    case ScheduleStop::Spent: return Outcome::Pending;
+    case ScheduleStop::Until: return Outcome::Done;
+    case ScheduleStop::Reached: break;
     }
-    // Nothing falls between the last event and the limit: the clock moves on to it.
-    r.clock.nowUs = std::max(r.clock.nowUs, limitUs);
     return r.clock.nowUs == r.endUs ? Outcome::Done : Outcome::Pending;
 }
 

@@ -10,6 +10,8 @@
 #include "core/fields.h"
 #include "core/state.h"
 #include "fake_host.h"
+#include "fly/glide.h"
+#include "hashing_host.h"
 #include "sensors/sensors.h"
 
 namespace {
@@ -270,6 +272,33 @@ TEST_F(FlyInverseTest, KnownFiguresMapBackToTheirCounts) {
         EXPECT_EQ(c.aim.count, c.count) << c.what;
         EXPECT_EQ(c.aim.reading, c.reading) << c.what;
     }
+}
+
+// The ground counts read 0 ft and 0 kt once an ON has loaded the settings,
+// in feet and in knots alike; finding them leaves the state and the hook
+// counts as they were.
+TEST(GroundCounts, ReadZeroFeetAndZeroKnotsAndLeaveTheStateAlone) {
+    ResetProgram();
+    inst.qnh = 1;
+    inst.asiUnit = 1;
+    hookCalls[HookSaveSettings] = 7;
+    const InstrumentState before = inst;
+    const SliderCounts ground = GroundCounts();
+    EXPECT_EQ(std::memcmp(&before, &inst, sizeof inst), 0);
+    EXPECT_EQ(hookCalls[HookSaveSettings], 7u);
+    EXPECT_EQ(hookCalls[HookApplyContrast], 0u);
+    // Raw 0 would read 50,860 ft.
+    EXPECT_GT(ground.alt, 0);
+    for (const char* unit : {"0", "2"}) {
+        SCOPED_TRACE(std::string("asiUnit ") + unit);
+        const Played p =
+            PlayHeadless({"ground.qtr", "",
+                          "slider alt " + std::to_string(ground.alt) + "\nslider asi " +
+                              std::to_string(ground.asi) + "\non\npass\nset asiUnit " + unit +
+                              "\nrun 5s\nexpect altitude == 0\nexpect airspeed == 0\n"});
+        EXPECT_EQ(p.status, kExitPassed) << p.err;
+    }
+    ResetProgram();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "runner/run_script.h"
 #include "scenario/files.h"
 #include "scenario/model_host.h"
+#include "scenario/script.h"
 #include "scenario/state_json.h"
 
 namespace fs = std::filesystem;
@@ -165,6 +166,53 @@ TEST(RunnerFiles, ScriptsFromPipesAndFifosAreReadToTheEnd) {
     r = Main({dir.str().c_str()});
     EXPECT_EQ(r.status, kExitError);
     EXPECT_EQ(r.err, "qtr5-run: cannot read " + dir.str() + ": it is a directory\n");
+}
+
+// --frame-hashes writes one line a frame shown, the hash of the frame as it
+// was shown, also beside a GIF that hears the same frames; a file that
+// cannot be written makes the run an error.
+TEST(RunnerCommandLine, FrameHashesOneLineAFrameShown) {
+    ScratchDir dir;
+    const std::string script = dir / "s.qtr";
+    const std::string text = "on\nstep 3\nrun 4s\nkey enter\npass 2\n";
+    Write(script, text);
+    std::string expected;
+    RunOptions options;
+    options.frameShown = [&](const uint8_t* frame, int64_t) {
+        expected += FrameHash(frame) + "\n";
+    };
+    std::ostringstream out, err;
+    ASSERT_EQ(RunScripts({{"s.qtr", "", text}}, options, out, err), kExitPassed) << err.str();
+    ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 40);
+
+    const std::string hashes = dir / "hashes.txt";
+    const std::string gif = dir / "s.gif";
+    for (const std::vector<const char*>& args :
+         {std::vector<const char*>{"--frame-hashes", hashes.c_str(), script.c_str()},
+          {"--frame-hashes", hashes.c_str(), "--gif", gif.c_str(), script.c_str()}}) {
+        fs::remove(hashes);
+        const RunResult r = Main(args);
+        EXPECT_EQ(r.status, kExitPassed) << r.err;
+        std::ifstream in(hashes);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
+    }
+    const std::string nowhere = dir / "nowhere/hashes.txt";
+    const RunResult r = Main({"--frame-hashes", nowhere.c_str(), script.c_str()});
+    EXPECT_EQ(r.status, kExitError);
+    EXPECT_NE(r.err.find("\nqtr5-run: cannot write " + nowhere), std::string::npos) << r.err;
+}
+
+// Two frames that differ in one dot hash apart; the hash is 16 hex digits.
+TEST(FrameHashes, OneDotChangesTheHash) {
+    uint8_t frame[kFrameBytes] = {};
+    const std::string blank = FrameHash(frame);
+    EXPECT_TRUE(std::regex_match(blank, std::regex("[0-9a-f]{16}"))) << blank;
+    for (const int at : {0, 455, kFrameBytes - 1}) {
+        frame[at] = 0x80;
+        EXPECT_NE(FrameHash(frame), blank) << at;
+        frame[at] = 0;
+        EXPECT_EQ(FrameHash(frame), blank) << at;
+    }
 }
 
 }  // namespace

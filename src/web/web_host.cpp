@@ -1,0 +1,231 @@
+#include "web/web_host.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/sequence.h"
+#include "fly/glide.h"
+#include "fly/inverse.h"
+#include "lcd/observer.h"
+#include "scenario/key_help_now.h"
+#include "scenario/snapshot.h"
+#include "screens/screens.h"
+
+bool WebHost::Step() {
+    // The page reads the screen's text as the window's view does.
+    if (!lcdText.on) SwitchTextObserver(true);
+    return ModelHost::Step();
+}
+
+void WebHost::PresentFrame() {
+    ++framesShown;
+    ModelHost::PresentFrame();
+}
+
+WebSession::WebSession() { Reset(); }
+
+void WebSession::Reset() {
+    player_.reset();
+    ResetProgram();
+    SetHost(&host_);
+    host_.RestoreModel(HostModel{});
+    pacer_.Clock() = SimClock{};
+    const SliderCounts ground = GroundCounts();
+    host_.MoveSlider(Slider::Alt, ground.alt);
+    host_.MoveSlider(Slider::Asi, ground.asi);
+    SwitchTextObserver(true);
+}
+
+std::string WebSession::Tick(int64_t count) {
+    SimClock& clock = pacer_.Clock();
+    if (NextTickAfter(clock.nowUs) + (count - 1) * kTickUs > kMaxClockUs)
+        return "the simulated clock would pass its limit";
+    for (int64_t i = 0; i < count; ++i) {
+        MoveClock(clock, NextTickAfter(clock.nowUs));
+        host_.Tick();
+    }
+    return {};
+}
+
+std::string WebSession::Step(int64_t count) {
+    for (int64_t i = 0; i < count; ++i)
+        if (!host_.Step()) return "the instrument is off";
+    return {};
+}
+
+std::string WebSession::Run(int64_t ms, int64_t pace) {
+    SimClock& clock = pacer_.Clock();
+    if (ms * 1000 > kMaxClockUs - clock.nowUs) return "the simulated clock would pass its limit";
+    RunSchedule(host_, clock, pace, clock.nowUs + ms * 1000);
+    return {};
+}
+
+namespace {
+
+// JSON written by hand: the page needs a few flat objects, and the JSON
+// library's writer would weigh on every page load.
+// UTF-8 passes as it is (a frame dumped as text is in block characters);
+// the page decodes it as UTF-8.
+std::string Text(const std::string& text) {
+    std::string s = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += c;
+        } else if (byte < 0x20) {
+            static const char kHex[] = "0123456789abcdef";
+            s += "\\u00";
+            s += kHex[byte >> 4];
+            s += kHex[byte & 15];
+        } else {
+            s += c;
+        }
+    }
+    return s + '"';
+}
+std::string Field(const char* name, const std::string& value, bool last = false) {
+    return Text(name) + ":" + value + (last ? "" : ",");
+}
+std::string Bool(bool value) { return value ? "true" : "false"; }
+std::string TextArray(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const std::string& item : items) out += (out.size() > 1 ? "," : "") + Text(item);
+    return out + "]";
+}
+
+std::string SliderJson(int32_t count, const std::string& label, const std::string& reading) {
+    return "{" + Field("count", std::to_string(count)) + Field("label", Text(label)) +
+           Field("reading", Text(reading), true) + "}";
+}
+
+const char* ScreenNameOf(ScreenFn fn) {
+    for (int i = 0; i < kScreenNameCount; ++i)
+        if (kScreenNames[i].fn == fn) return kScreenNames[i].name;
+    return "none";
+}
+
+const char* PowerName(Power power) {
+    return power == Power::Off ? "off" : power == Power::Splash ? "splash" : "running";
+}
+
+}  // namespace
+
+std::string WebSession::SlidersJson() const {
+    const int32_t asi = host_.asiSlider, alt = host_.altSlider;
+    // The readings need the settings an ON loads: none before it.
+    const bool settled = inst.qnh != 0;
+    return "{" +
+           Field("asi", SliderJson(asi, host_.asiLabel, settled ? AirspeedReading(asi, alt) : "")) +
+           Field("alt", SliderJson(alt, host_.altLabel, settled ? AltitudeReading(alt) : ""),
+                 true) +
+           "}";
+}
+
+std::string WebSession::KeyHelpJson() const {
+    const KeyHelpNow now = CurrentKeyHelp();
+    std::string rows;
+    for (const KeyHelpRow& row : now.rows)
+        rows += std::string(rows.empty() ? "" : ",") + "{" + Field("key", Text(row.key)) +
+                Field("control", Text(row.control)) + Field("text", Text(row.action), true) + "}";
+    return "{" + Field("heading", Text(now.heading)) + Field("note", Text(now.note)) +
+           Field("rows", "[" + rows + "]", true) + "}";
+}
+
+std::string WebSession::TextJson() const {
+    std::vector<std::string> lines;
+    const std::string all = TextLines();
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find('\n', at), all.size());
+        lines.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    return TextArray(lines);
+}
+
+std::string WebSession::Snapshot() const {
+    std::string text, error;
+    if (!SnapshotText(CaptureSnapshot(host_.Model(), pacer_.Clock()), text, error)) return {};
+    return text;
+}
+
+std::string WebSession::Restore(const std::string& text) {
+    ::Snapshot s;
+    std::string error;
+    if (!ParseSnapshot(text, "snapshot", s, error))
+        return "{" + Field("ok", Bool(false)) + Field("message", Text(error), true) + "}";
+    ApplySnapshot(s);
+    host_.RestoreModel(s.host);
+    pacer_.Clock() = s.clock;
+    const std::string message =
+        std::string("restored: power ") + PowerName(seq.power) + ", screen " +
+        ScreenNameOf(inst.currentScreen) + ", airspeed slider " + std::to_string(s.host.asiSlider) +
+        ", altitude slider " + std::to_string(s.host.altSlider) + ", calibrate " +
+        (s.host.calibrate ? "on" : "off") + ", keyfast " + (s.host.keyFast ? "on" : "off") +
+        ", clock " + std::to_string(s.clock.nowUs / 1000) + " ms";
+    return "{" + Field("ok", Bool(true)) + Field("message", Text(message), true) + "}";
+}
+
+bool WebSession::PlayBegin(const std::string& name, const std::string& text, bool hashes) {
+    player_.reset();
+    said_.str("");
+    said_.clear();
+    hashes_.clear();
+    failures_.clear();
+    stopped_ = false;
+    files_.written.clear();
+    RunOptions options;
+    options.files = &files_;
+    player_ = std::make_unique<ScenarioPlayer>(host_, options, said_, said_);
+    if (!player_->Load({{name, "", text}})) {
+        status_ = player_->Status();
+        player_.reset();
+        return false;
+    }
+    // From program start, as the runner: a refused script left all as it was.
+    ResetProgram();
+    SetHost(&host_);
+    host_.RestoreModel(HostModel{});
+    if (hashes) host_.presented = [this] { hashes_.push_back(FrameHash(inst.frameBuffer)); };
+    return true;
+}
+
+bool WebSession::PlayAdvance(int64_t untilUs, int64_t budget) {
+    if (!player_) return false;
+    return player_->Advance(untilUs, budget);
+}
+
+int64_t WebSession::PlayNowUs() const { return player_ ? player_->NowUs() : 0; }
+
+std::string WebSession::PlayOutcome() const {
+    const int status = stopped_ ? kExitError : player_ ? player_->Status() : status_;
+    const std::vector<PlayFailure>& failures = player_ ? player_->Failures() : failures_;
+    std::string fails;
+    for (const PlayFailure& f : failures)
+        fails += std::string(fails.empty() ? "" : ",") + "{" + Field("script", Text(f.script)) +
+                 Field("line", std::to_string(f.line)) + Field("message", Text(f.message)) +
+                 Field("expected", Text(f.expected)) + Field("found", Text(f.found), true) + "}";
+    // Text files only: a picture would not survive as a JSON string.
+    std::string files;
+    for (const auto& [path, bytes] : files_.written)
+        if (bytes.compare(0, 4, "\x89PNG") != 0)
+            files += (files.empty() ? "" : ",") + Field(path.c_str(), Text(bytes), true);
+    return "{" + Field("status", std::to_string(status)) + Field("messages", Text(said_.str())) +
+           Field("failures", "[" + fails + "]") + Field("frames", TextArray(hashes_)) +
+           Field("files", "{" + files + "}") +
+           Field("script", Text(player_ ? player_->ScriptName() : "")) +
+           Field("line", std::to_string(player_ ? player_->LineNumber() : 0), true) + "}";
+}
+
+void WebSession::PlayEnd(const std::string& stopped) {
+    if (!player_) return;
+    stopped_ = !stopped.empty();
+    if (stopped_) said_ << stopped << '\n';
+    status_ = stopped_ ? kExitError : player_->Status();
+    failures_ = player_->Failures();
+    pacer_.Clock() = player_->Clock();
+    host_.presented = nullptr;
+    player_.reset();
+    // The player stopped recording the screen's text; the page reads it on.
+    SwitchTextObserver(true);
+}
