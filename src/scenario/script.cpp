@@ -187,8 +187,8 @@ struct Tables {
 
 struct Runner {
     const RunOptions options;  // a copy: the player may outlive what it was given
-    std::ostream& out;
-    std::ostream& err;
+    TextOut& out;
+    TextOut& err;
     ScenarioHost& host;
     ScenarioFiles& files;
     Tables tables;
@@ -215,14 +215,14 @@ struct Runner {
     KeyCode noted = KeyNone;
     std::string notedScreen;
 
-    Runner(ScenarioHost& h, const RunOptions& o, std::ostream& os, std::ostream& es)
+    Runner(ScenarioHost& h, const RunOptions& o, TextOut& os, TextOut& es)
         : options(o), out(os), err(es), host(h), files(o.files ? *o.files : NoFiles()) {}
 
     std::string Where(const Line& line) const {
         return script->name + ":" + std::to_string(line.number) + ": ";
     }
     Outcome Error(const Line& line, const std::string& message) {
-        err << Where(line) << message << '\n';
+        err.Write(Where(line) + message + '\n');
         return Outcome::Stop;
     }
     // `expected` and `found` as the window's results list shows them.
@@ -231,7 +231,7 @@ struct Runner {
         ++expectations;
         if (held) return Outcome::Done;
         failures.push_back({script->name, line.number, expected, found, message, {}, {}, {}, {}});
-        err << Where(line) << message << '\n';
+        err.Write(Where(line) + message + '\n');
         return Outcome::Failed;
     }
     // One event of the budget; false when it is spent.
@@ -241,7 +241,7 @@ struct Runner {
         return true;
     }
     void Note(const std::string& message) {
-        if (!options.quiet) err << message << '\n';
+        if (!options.quiet) err.Write(message + '\n');
     }
     // Only a key the instrument took: one pressed while another waits is lost.
     void NoteKey(KeyCode code) {
@@ -648,7 +648,7 @@ Outcome ActRun(Runner& r, const Line& line) {
 // line says so, also when the run is quiet.
 Glide StartGlideNoting(Runner& r, const Line& line, int64_t durationUs) {
     const Glide glide = StartGlide(r.tables.FlightAt(line).request, durationUs);
-    for (const std::string& note : glide.notes) r.err << r.Where(line) << note << '\n';
+    for (const std::string& note : glide.notes) r.err.Write(r.Where(line) + note + '\n');
     return glide;
 }
 
@@ -936,7 +936,8 @@ Outcome ActDump(Runner& r, const Line& line) {
                                     FrameDots());
     }
     if (path.empty()) {
-        r.out << bytes << std::flush;
+        r.out.Write(bytes);
+        r.out.Flush();
         return Outcome::Done;
     }
     std::string error;
@@ -959,7 +960,8 @@ Outcome ActLoadState(Runner& r, const Line& line) {
 }
 
 Outcome ActEcho(Runner& r, const Line& line) {
-    r.out << r.tables.TextAt(line.a) << '\n' << std::flush;
+    r.out.Write(r.tables.TextAt(line.a) + '\n');
+    r.out.Flush();
     return Outcome::Done;
 }
 
@@ -1366,7 +1368,7 @@ bool LinkSolutions(const ScriptSource& script, const std::vector<Line>& lines, T
 // Every line of a script, checked and packed; false after printing each
 // error.
 bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, Tables& tables,
-                 std::ostream& err) {
+                 TextOut& err) {
     bool ok = true;
     const std::string_view all = script.text;
     // Room for every line at once: growing as it goes would hold the old
@@ -1381,8 +1383,9 @@ bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, Tables& t
         at = end + 1;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (number == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) {
-            err << script.name << ":1: the script starts with a byte-order mark: save it as "
-                << "UTF-8 without one\n";
+            err.Write(
+                script.name +
+                ":1: the script starts with a byte-order mark: save it as UTF-8 without one\n");
             ok = false;
             continue;
         }
@@ -1391,7 +1394,7 @@ bool ParseScript(const ScriptSource& script, std::vector<Line>& lines, Tables& t
         draft.number = number;
         std::string error;
         if (!CheckLine(draft, text, error)) {
-            err << draft.Where() << error << '\n';
+            err.Write(draft.Where() + error + '\n');
             ok = false;
         } else if (draft.command != nullptr) {
             lines.push_back(Pack(draft, tables));
@@ -1421,8 +1424,10 @@ struct ScenarioPlayer::Impl {
     int expectationsBefore = 0;  // at the start of the present script
     std::size_t failuresBefore = 0;
 
-    Impl(ScenarioHost& host, const RunOptions& options, std::ostream& out, std::ostream& err)
+    Impl(ScenarioHost& host, const RunOptions& options, TextOut& out, TextOut& err)
         : runner(host, options, out, err) {}
+    // The streams a caller gave, as the runner writes to them.
+    std::unique_ptr<TextOut> ownOut, ownErr;
 
     // Past the last line of a script: its summary, then the next script.
     void PassFinishedScripts() {
@@ -1445,9 +1450,30 @@ struct ScenarioPlayer::Impl {
     }
 };
 
-ScenarioPlayer::ScenarioPlayer(ScenarioHost& host, const RunOptions& options, std::ostream& out,
-                               std::ostream& err)
+namespace {
+class StreamOut : public TextOut {
+public:
+    explicit StreamOut(std::ostream& stream) : stream_(stream) {}
+    void Write(const std::string& text) override { stream_ << text; }
+    void Flush() override { stream_.flush(); }
+
+private:
+    std::ostream& stream_;
+};
+}  // namespace
+
+ScenarioPlayer::ScenarioPlayer(ScenarioHost& host, const RunOptions& options, TextOut& out,
+                               TextOut& err)
     : impl_(std::make_unique<Impl>(host, options, out, err)) {}
+
+ScenarioPlayer::ScenarioPlayer(ScenarioHost& host, const RunOptions& options, std::ostream& out,
+                               std::ostream& err) {
+    auto ownOut = std::make_unique<StreamOut>(out);
+    auto ownErr = std::make_unique<StreamOut>(err);
+    impl_ = std::make_unique<Impl>(host, options, *ownOut, *ownErr);
+    impl_->ownOut = std::move(ownOut);
+    impl_->ownErr = std::move(ownErr);
+}
 
 // The screen's text is no longer read once the player goes.
 ScenarioPlayer::~ScenarioPlayer() {
@@ -1579,7 +1605,8 @@ int RunScripts(const std::vector<ScriptSource>& scripts, const RunOptions& optio
 bool GoldenPaths(const ScriptSource& script, std::vector<std::string>& paths, std::ostream& err) {
     std::vector<Line> lines;
     Tables tables;
-    if (!ParseScript(script, lines, tables, err)) return false;
+    StreamOut out(err);
+    if (!ParseScript(script, lines, tables, out)) return false;
     for (const Line& line : lines)
         if (kCommands[line.command].act == ActFrame) paths.push_back(tables.TextAt(line.a));
     return true;

@@ -79,6 +79,17 @@ struct PlayFailure {
     std::string actualText;
 };
 
+// Where a player's text goes: a stream (the runner, the window), or a host's
+// own sink. The player itself writes no stream, so a host without one (a
+// browser's) carries none of their weight.
+class TextOut {
+public:
+    virtual ~TextOut() = default;
+    virtual void Write(const std::string& text) = 0;
+    // The text so far reaches its reader now (a dump, an echo).
+    virtual void Flush() {}
+};
+
 // Plays checked scripts one after another against a host, state carrying
 // over. The caller sets the instrument's Host and its start state. Echo and
 // dumps go to `out`; messages to `err`.
@@ -86,6 +97,7 @@ class ScenarioPlayer {
 public:
     ScenarioPlayer(ScenarioHost& host, const RunOptions& options, std::ostream& out,
                    std::ostream& err);
+    ScenarioPlayer(ScenarioHost& host, const RunOptions& options, TextOut& out, TextOut& err);
     ~ScenarioPlayer();
     ScenarioPlayer(const ScenarioPlayer&) = delete;
     ScenarioPlayer& operator=(const ScenarioPlayer&) = delete;

@@ -168,8 +168,7 @@ std::string WebSession::Restore(const std::string& text) {
 
 bool WebSession::PlayBegin(const std::string& name, const std::string& text, bool hashes) {
     player_.reset();
-    said_.str("");
-    said_.clear();
+    said_.text.clear();
     hashes_.clear();
     failures_.clear();
     stopped_ = false;
@@ -210,7 +209,7 @@ std::string WebSession::PlayOutcome() const {
     for (const auto& [path, bytes] : files_.written)
         if (bytes.compare(0, 4, "\x89PNG") != 0)
             files += (files.empty() ? "" : ",") + Field(path.c_str(), Text(bytes), true);
-    return "{" + Field("status", std::to_string(status)) + Field("messages", Text(said_.str())) +
+    return "{" + Field("status", std::to_string(status)) + Field("messages", Text(said_.text)) +
            Field("failures", "[" + fails + "]") + Field("frames", TextArray(hashes_)) +
            Field("files", "{" + files + "}") +
            Field("script", Text(player_ ? player_->ScriptName() : "")) +
@@ -220,7 +219,7 @@ std::string WebSession::PlayOutcome() const {
 void WebSession::PlayEnd(const std::string& stopped) {
     if (!player_) return;
     stopped_ = !stopped.empty();
-    if (stopped_) said_ << stopped << '\n';
+    if (stopped_) said_.Write(stopped + '\n');
     status_ = stopped_ ? kExitError : player_->Status();
     failures_ = player_->Failures();
     pacer_.Clock() = player_->Clock();

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,7 +62,11 @@ private:
     WebHost host_;
     Pacer pacer_{host_};
     MemoryFiles files_;
-    std::ostringstream said_;
+    // What the runner would print, its two streams as one.
+    struct Said : TextOut {
+        std::string text;
+        void Write(const std::string& more) override { text += more; }
+    } said_;
     std::unique_ptr<ScenarioPlayer> player_;
     std::vector<std::string> hashes_;
     int status_ = kExitPassed;

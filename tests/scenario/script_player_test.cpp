@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "frames/disk_files.h"
 #include "frames/files.h"
 #include "hashing_host.h"
+#include "scenario/model_host.h"
 #include "scenario/script.h"
 #include "scenario/state_json.h"
 
@@ -192,6 +194,53 @@ TEST(ScenarioPlayer, AScriptErrorLeavesNothingToPlay) {
               "bad.qtr:4: count must be a whole number, not 'x'\n");
     EXPECT_FALSE(player.Advance(INT64_MAX));
     EXPECT_EQ(seq.power, Power::Off);  // nothing ran
+}
+
+// A host without streams gives its own sinks: they get what the streams
+// get, each in its own, and a dump or an echo is flushed as it is written.
+TEST(ScenarioPlayer, ItsOwnSinksGetWhatTheStreamsGet) {
+    struct Sink : TextOut {
+        std::string text;
+        std::vector<std::size_t> flushedAt;
+        void Write(const std::string& more) override { text += more; }
+        void Flush() override { flushedAt.push_back(text.size()); }
+    };
+    const ScriptSource script{"s.qtr", "",
+                              "echo one\non\nrun 4s\nexpect power == splash\ndump frame -\n"
+                              "fly altitude 99999ft over 1s\necho two\n"};
+    std::string streamed[2];
+    Sink sinks[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        ResetProgram();
+        ModelHost host;
+        SetHost(&host);
+        std::ostringstream out, err;
+        RunOptions options;
+        std::unique_ptr<ScenarioPlayer> player =
+            pass == 0 ? std::make_unique<ScenarioPlayer>(host, options, out, err)
+                      : std::make_unique<ScenarioPlayer>(host, options, sinks[0], sinks[1]);
+        ASSERT_TRUE(player->Load({script}));
+        player->Advance(INT64_MAX);
+        EXPECT_EQ(player->Status(), kExitFailed);
+        SetHost(nullptr);
+        if (pass == 0) {
+            streamed[0] = out.str();
+            streamed[1] = err.str();
+        }
+    }
+    EXPECT_EQ(sinks[0].text, streamed[0]);
+    EXPECT_EQ(sinks[1].text, streamed[1]);
+    EXPECT_NE(sinks[1].text.find("s.qtr:4: "), std::string::npos) << sinks[1].text;
+    // After "one\n", after the frame, after "two\n".
+    ASSERT_EQ(sinks[0].flushedAt.size(), 3u);
+    EXPECT_EQ(sinks[0].flushedAt[0], 4u);
+    EXPECT_EQ(sinks[0].flushedAt[2], sinks[0].text.size());
+    // A refused script says why in the sink.
+    Sink out, err;
+    ModelHost host;
+    ScenarioPlayer refused(host, RunOptions{}, out, err);
+    EXPECT_FALSE(refused.Load({{"bad.qtr", "", "jump\n"}}));
+    EXPECT_EQ(err.text.rfind("bad.qtr:1: ", 0), 0u) << err.text;
 }
 
 }  // namespace

@@ -16,6 +16,11 @@ SCENARIOS = harness.ROOT / "scenarios"
 
 def test_loads_without_console_errors_off_and_on_the_ground(page):
     assert harness.console_errors(page) == []
+    # Only the page's own files, and no cookie.
+    loaded = harness.run(page, "return {cookie: document.cookie, origin: location.origin,"
+                               " names: performance.getEntriesByType('resource').map((r) => r.name)};")
+    assert loaded["cookie"] == ""
+    assert loaded["names"] and all(n.startswith(loaded["origin"] + "/") for n in loaded["names"])
     first = harness.run(page, "return {power: q.power(), lamp: q.lamp(), sliders: q.sliders(),"
                               " boxes: q.boxes(), help: q.keyHelp(), heading: q.keyHelpHeading(),"
                               " frame: Array.from(q.frame())};")
