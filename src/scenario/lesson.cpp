@@ -37,10 +37,10 @@ Lesson::Lesson(ScenarioHost& host, ScenarioFiles* files) : host_(host) {
 Lesson::~Lesson() = default;
 
 bool Lesson::Load(const ScriptSource& source, std::string& errors) {
-    std::ostringstream err;
+    StringOut err;
     ScenarioPlayer check(host_, options_, out_, err);
     const bool ok = check.Load({source});
-    errors = err.str();
+    errors = err.Take();
     if (!ok) return false;
     source_ = source;
     title_ = LessonTitle(source.text);
@@ -50,7 +50,7 @@ bool Lesson::Load(const ScriptSource& source, std::string& errors) {
 }
 
 void Lesson::Start() {
-    messages_.str({});
+    messages_.Take();
     player_ = std::make_unique<ScenarioPlayer>(host_, options_, out_, messages_);
     player_->Load({source_});
     keyPending_ = false;
@@ -138,8 +138,4 @@ const std::vector<PlayFailure>& Lesson::Failures() const {
     return player_ ? player_->Failures() : kNone;
 }
 
-std::string Lesson::TakeMessages() {
-    std::string said = messages_.str();
-    messages_.str({});
-    return said;
-}
+std::string Lesson::TakeMessages() { return messages_.Take(); }

@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,7 +96,7 @@ private:
     RunOptions options_;
     ScriptSource source_;
     std::string title_;
-    std::ostringstream out_, messages_;
+    StringOut out_, messages_;
     std::unique_ptr<ScenarioPlayer> player_;
     bool keyPending_ = false;  // a key given while waiting, not yet handled
     int hintStep_ = 0;         // the step whose hint shows

@@ -1322,11 +1322,11 @@ Line Pack(const Draft& d, Tables& tables) {
 // Each await is followed by its solution block, which an end closes; the
 // await learns where its end is. False after printing each misplaced line.
 bool LinkSolutions(const ScriptSource& script, const std::vector<Line>& lines, Tables& tables,
-                   std::ostream& err) {
+                   TextOut& err) {
     bool ok = true;
     const auto act = [&lines](std::size_t i) { return kCommands[lines[i].command].act; };
     const auto fail = [&](std::size_t i, const std::string& message) {
-        err << script.name << ":" << lines[i].number << ": " << message << '\n';
+        err.Write(script.name + ":" + std::to_string(lines[i].number) + ": " + message + "\n");
         ok = false;
     };
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();

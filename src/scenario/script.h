@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scenario/clock.h"
@@ -88,6 +89,17 @@ public:
     virtual void Write(const std::string& text) = 0;
     // The text so far reaches its reader now (a dump, an echo).
     virtual void Flush() {}
+};
+
+// Text kept in memory, for a host that shows it later.
+class StringOut : public TextOut {
+public:
+    void Write(const std::string& text) override { text_ += text; }
+    // The text so far, leaving none.
+    std::string Take() { return std::exchange(text_, {}); }
+
+private:
+    std::string text_;
 };
 
 // Plays checked scripts one after another against a host, state carrying
