@@ -141,8 +141,12 @@ def default_pace_cpu(driver):
     renderer, and all of its processes."""
     pids = descendants(driver.service.process.pid)
 
-    def share(setup):
+    def share(setup, after_splash=False):
         harness.run(driver, setup)
+        # The splash plays its 3.2 s at 25 frames a second whatever the pace:
+        # the pace is what runs after it, on the main display.
+        while after_splash and harness.run(driver, "return q.power();") != "running":
+            time.sleep(0.1)
         t0, (a0, r0) = time.perf_counter(), cpu_seconds(pids)
         time.sleep(IDLE_SECONDS)
         t1, (a1, r1) = time.perf_counter(), cpu_seconds(pids)
@@ -150,7 +154,8 @@ def default_pace_cpu(driver):
 
     time.sleep(2)  # the page's own start (compiling the module in tiers) is over
     idle = share("q.stop(); q.reset();")
-    paced = share("q.reset(); q.slider('alt', 3200); q.pace(10); q.on(); q.start();")
+    paced = share("q.reset(); q.slider('alt', 3200); q.pace(10); q.on(); q.start();",
+                  after_splash=True)
     rate = harness.run(driver, "const r = q.rate(); q.stop(); return r;")
     return idle, paced, rate
 
@@ -190,7 +195,8 @@ def main():
         for what, url in (("index.html", server.url("index.html")), ("the API alone", bare)):
             harness.open_page(driver, url)
             (idle_r, idle_all), (paced_r, paced_all), rate = default_pace_cpu(driver)
-            print(f"default pace, {what} (10 passes/s, measured {rate:.1f}/s) over {IDLE_SECONDS} s: "
+            print(f"default pace, {what} (10 passes/s on the main display after the splash, "
+                  f"measured {rate:.1f}/s) over {IDLE_SECONDS} s: "
                   f"renderer {paced_r * 100:.2f} % of a core (stopped: {idle_r * 100:.2f} %), all "
                   f"of Chromium {paced_all * 100:.2f} % (stopped: {idle_all * 100:.2f} %) (under 2 %)")
     finally:

@@ -95,6 +95,12 @@ const view = {
     keyHelp: '',
     userPace: 10,
     rateShown: -Infinity,
+    // The readings, key help and screen text are read again only after the
+    // frame or the power changed, or once a second: reading them out of the
+    // module four times a second for a screen that stands still costs a
+    // steady share of a core.
+    stale: true,
+    refreshed: -Infinity,
 };
 
 const player = {
@@ -586,6 +592,13 @@ function layoutLcd() {
 
 function showFrame(frame) {
     if (!(frame instanceof Uint8Array) || frame.length !== W * H / 8) return;
+    if (!view.stale) {
+        for (let i = 0; i < frame.length; ++i)
+            if (frame[i] !== view.frame[i]) {
+                view.stale = true;
+                break;
+            }
+    }
     view.frame = frame;
     drawLcd(false);
 }
@@ -1531,6 +1544,8 @@ function refreshText(q) {
 
 function refresh() {
     if (!ready || document.hidden) return;
+    view.stale = false;
+    view.refreshed = performance.now();
     const q = api();
     attempt('Page', () => {
         refreshSliders(q);
@@ -1745,7 +1760,10 @@ async function start() {
     ready = true;
     notice('');
     q.addEventListener('frame', (e) => showFrame(e && e.detail !== undefined ? e.detail : e));
-    q.addEventListener('lamp', (e) => setLamp(e && e.detail !== undefined ? e.detail : e));
+    q.addEventListener('lamp', (e) => {
+        setLamp(e && e.detail !== undefined ? e.detail : e);
+        view.stale = true;
+    });
     q.addEventListener('power', () => refresh());
     q.addEventListener('play', () => updatePlayControls());
     view.userPace = q.pace();
@@ -1753,7 +1771,9 @@ async function start() {
     showFrame(q.frame());
     if (!q.running()) q.start();
     refresh();
-    setInterval(refresh, READ_MS);
+    setInterval(() => {
+        if (view.stale || performance.now() - view.refreshed >= 1000) refresh();
+    }, READ_MS);
     await restoreFromLink();
     const wanted = new URLSearchParams(location.search).get('demo');
     if (wanted) {
