@@ -2,6 +2,8 @@
 clicks on the page's keys or by Show me, their completion kept in the
 browser, and the lesson API's refusals."""
 
+import re
+
 import pytest
 
 import harness
@@ -46,3 +48,92 @@ def test_a_shipped_lesson_is_done_through_the_api(page):
     harness.run(page, KEYS, ["ccw"] * 3)
     done = wait_lesson(page, "l.state == 'finished'")
     assert done["completed"] and done["skipped"] == 0 and done["failures"] == 0
+
+
+def page_lesson(driver, condition):
+    """Waits on the lesson, then gives what the page's panel shows."""
+    wait_lesson(driver, condition)
+    return driver.execute_script(
+        "const t = (id) => document.getElementById(id);"
+        "return {title: t('lesson-title').textContent, progress: t('lesson-progress').textContent,"
+        " instruction: t('lesson-instruction').textContent, hint: t('lesson-hint').hidden ? '' :"
+        " t('lesson-hint').textContent, showme: !t('lesson-showme').disabled,"
+        " explanation: t('lesson-explanation').textContent};")
+
+
+def marks(driver):
+    return driver.execute_script(
+        "return Object.fromEntries(Array.from(document.querySelectorAll('#lesson-list button'),"
+        " (b) => [b.dataset.lesson, b.textContent]));")
+
+
+def click(driver, css, times=1):
+    for _ in range(times):
+        driver.find_element("css selector", css).click()
+        harness.run(driver, "await new Promise((r) => setTimeout(r, 300));")
+
+
+def press_until_finished(driver, css):
+    """Presses the button at each step the user is asked to do (a step
+    already done as it comes asks nothing) until the lesson ends."""
+    for _ in range(10):
+        now = page_lesson(driver, "l.state == 'waiting' || l.state == 'finished'")
+        if now["progress"].startswith("Lesson "):
+            return now
+        assert re.fullmatch(r"Step [123] of 3", now["progress"]), now
+        click(driver, css)
+    raise AssertionError("the lesson did not end")
+
+
+def test_a_lesson_done_by_clicking_the_pages_keys_is_marked_completed(page):
+    page.execute_script("localStorage.clear();")
+    harness.open_page(page, page.current_url)
+    assert "completed" not in marks(page)["02-qnh-millibars"]
+    page.find_element("css selector", "#lesson-list button[data-lesson='02-qnh-millibars']").click()
+    first = page_lesson(page, "l.state == 'waiting'")
+    assert first["title"] == "Set the QNH in millibars"
+    assert first["progress"] == "Step 1 of 2" and "1016mB" in first["instruction"]
+    assert first["showme"] and "Running" in first["explanation"]
+    click(page, "#knob-ccw")
+    hinted = page_lesson(page, "l.hint != ''")
+    assert "clockwise" in hinted["hint"].lower()
+    click(page, "#knob-cw", 4)
+    second = page_lesson(page, "l.step == 2 && l.state == 'waiting'")
+    assert second["progress"] == "Step 2 of 2" and second["hint"] == ""
+    click(page, "#knob-ccw", 3)
+    done = page_lesson(page, "l.state == 'finished'")
+    assert done["progress"] == "Lesson complete: all 2 steps done." and not done["showme"]
+    assert "completed" in marks(page)["02-qnh-millibars"]
+    assert "completed" not in marks(page)["01-power-on"]
+    assert harness.console_errors(page) == []
+
+
+def test_a_lesson_shown_step_by_step_is_completed_and_kept_after_a_reload(page):
+    page.execute_script("localStorage.clear();")
+    harness.open_page(page, page.current_url)
+    page.find_element("css selector", "#lesson-list button[data-lesson='01-power-on']").click()
+    done = press_until_finished(page, "#lesson-showme")
+    assert done["progress"] == "Lesson complete: all 3 steps done."
+    harness.open_page(page, page.current_url)
+    assert "completed" in marks(page)["01-power-on"]
+    assert harness.run(page, "return q.lesson();") is None
+    # Skipped, a lesson ends but does not count.
+    page.execute_script("localStorage.clear();")
+    harness.open_page(page, page.current_url)
+    page.find_element("css selector", "#lesson-list button[data-lesson='01-power-on']").click()
+    skipped = press_until_finished(page, "#lesson-skip")
+    assert re.fullmatch(r"Lesson ended: [123] of 3 steps skipped\. Restart to do them all\.",
+                        skipped["progress"]), skipped
+    assert "completed" not in marks(page)["01-power-on"]
+
+
+@pytest.mark.parametrize("given, said", [
+    ("'no-such-lesson'", 'no lesson "no-such-lesson": 01-power-on, 02-qnh-millibars'),
+    ("42", "lessonStart needs a lesson's name or text"),
+    ("'say \"hello\"\\nawait nonsense\\n'", "lessonStart: lesson.qtr:2"),
+])
+def test_a_bad_lesson_is_refused_and_nothing_starts(page, given, said):
+    with pytest.raises(AssertionError) as refused:
+        harness.run(page, f"q.lessonStart({given});")
+    assert said in str(refused.value)
+    assert harness.run(page, "return [q.lesson(), q.lessonShowMe(), q.power()];") == [None, None, "off"]
