@@ -1608,7 +1608,8 @@ function lessonProgress(l) {
         if (l.completed) return `Lesson complete: all ${l.steps} steps done.`;
         if (l.failures > 0) return `Lesson ended: ${l.failures} steps did not work out.`;
         if (l.skipped > 0)
-            return `Lesson ended: ${l.skipped} of ${l.steps} steps skipped. Restart to do them all.`;
+            return `Lesson ended: ${l.skipped} of ${l.steps} steps skipped. ` +
+                'Restart to do them all.';
         return 'Lesson ended.';
     }
     const more = {showing: ': showing you', setting: ': setting up'}[l.state] || '';
