@@ -34,8 +34,13 @@ def wait_lesson(driver, condition):
 def test_a_shipped_lesson_is_done_through_the_api(page):
     names = harness.run(page, "return q.lessons().map((l) => l.name);")
     assert names[0] == "01-power-on"
-    first = harness.run(page, "return q.lessonStart('02-qnh-millibars');")
+    # While the lesson sets the scene, the keys are its own.
+    first = harness.run(page, """
+        const l = q.lessonStart('02-qnh-millibars');
+        try { q.key('cw'); } catch (e) { l.refused = e.message; }
+        return l;""")
     assert first["title"] == "Set the QNH in millibars" and first["steps"] == 2
+    assert first["state"] == "setting" and "the lesson is playing its own lines" in first["refused"]
     waiting = wait_lesson(page, "l.state == 'waiting'")
     assert waiting["step"] == 1 and "1016mB" in waiting["instruction"]
     # A key that does not do the step brings up the hint.
@@ -48,6 +53,16 @@ def test_a_shipped_lesson_is_done_through_the_api(page):
     harness.run(page, KEYS, ["ccw"] * 3)
     done = wait_lesson(page, "l.state == 'finished'")
     assert done["completed"] and done["skipped"] == 0 and done["failures"] == 0
+    # Restart plays it again from the start; stopped, the instrument runs on.
+    again = harness.run(page, "return q.lessonRestart();")
+    assert again["step"] == 0 and again["state"] == "setting" and not again["completed"]
+    wait_lesson(page, "l.state == 'waiting' && l.step == 1")
+    harness.run(page, "q.lessonStop();")
+    after = harness.run(page, """
+        const before = q.state().window.passes;
+        await new Promise((r) => setTimeout(r, 500));
+        return {lesson: q.lesson(), power: q.power(), more: q.state().window.passes > before};""")
+    assert after == {"lesson": None, "power": "running", "more": True}
 
 
 def page_lesson(driver, condition):
