@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the instrument for a browser with Debian's Emscripten: the
 # instrument, real units, the scenario library and the web host as one
-# WebAssembly module, its JavaScript API, the page, the shipped flights, and
-# qtr5.html, the same page in one file that works opened from disk.
+# WebAssembly module, its JavaScript API, the page, the shipped flights and
+# lessons, and qtr5.html, the same page in one file that works opened from disk.
 # Usage: scripts/build-web.sh [OUT]   (default build/web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,6 +74,17 @@ for path in sorted(glob.glob("scenarios/flights/*.qtr")):
 js = "window.QTR5_FLIGHTS = " + json.dumps(flights, indent=1).replace("</", "<\\/") + ";\n"
 open(os.path.join(out, "flights.js"), "w", encoding="utf-8").write(js)
 
+# The lessons, titled by their "# title:" line.
+lessons = []
+for path in sorted(glob.glob("lessons/*.qtr")):
+    text = open(path, encoding="utf-8").read()
+    title = re.search(r"^# title:\s*(.+)$", text, re.M)
+    lessons.append({"name": os.path.basename(path)[:-4],
+                    "title": title.group(1).strip() if title else os.path.basename(path)[:-4],
+                    "text": text})
+js = "window.QTR5_LESSONS = " + json.dumps(lessons, indent=1).replace("</", "<\\/") + ";\n"
+open(os.path.join(out, "lessons.js"), "w", encoding="utf-8").write(js)
+
 def read(name):
     return open(os.path.join(out, name), encoding="utf-8").read()
 
@@ -98,4 +109,4 @@ if re.search(r'(src|href)="(?!#|data:)[^"]+"', html):
              re.search(r'(src|href)="[^"]+"', html).group(0))
 open(os.path.join(out, "qtr5.html"), "w", encoding="utf-8").write(html)
 PY
-echo "build-web: $out: $(cd "$out" && ls index.html qtr5.html qtr5.js qtr5.wasm flights.js | tr '\n' ' ')"
+echo "build-web: $out: $(cd "$out" && ls index.html qtr5.html qtr5.js qtr5.wasm flights.js lessons.js | tr '\n' ' ')"

@@ -39,6 +39,7 @@ EMSCRIPTEN_KEEPALIVE int qtr5_key(const char* word) {
     for (const KeyWordEntry& k : kKeyWords)
         if (std::string(word) == k.word) {
             Session().Host().Key(k.code);
+            Session().LessonKey(k.code);
             return k.code;
         }
     return -1;
@@ -92,7 +93,10 @@ EMSCRIPTEN_KEEPALIVE double qtr5_live(double untilUs, double sliceMs) {
     const double deadline = emscripten_get_now() + sliceMs;
     int checks = 0;
     // The clock is read every 64 steps: a pass takes microseconds.
-    const auto more = [&] { return ++checks % 64 != 0 || emscripten_get_now() < deadline; };
+    // A step the user did ends the live run there: the lesson's lines go on.
+    const auto more = [&] {
+        return !Session().LessonHolds() && (++checks % 64 != 0 || emscripten_get_now() < deadline);
+    };
     return static_cast<double>(Session().Live().Advance(static_cast<int64_t>(untilUs), more));
 }
 // The next tick or step due on the live clock, in simulated microseconds.
@@ -123,5 +127,19 @@ EMSCRIPTEN_KEEPALIVE double qtr5_play_now_us() {
 }
 EMSCRIPTEN_KEEPALIVE const char* qtr5_play_outcome() { return Reply(Session().PlayOutcome()); }
 EMSCRIPTEN_KEEPALIVE void qtr5_play_end(const char* stopped) { Session().PlayEnd(stopped); }
+
+// Lessons: begin ("" or the errors), play while held, the buttons, the state.
+EMSCRIPTEN_KEEPALIVE const char* qtr5_lesson_begin(const char* name, const char* text) {
+    return Reply(Session().LessonBegin(name, text));
+}
+EMSCRIPTEN_KEEPALIVE int qtr5_lesson_play(double realUs) {
+    Session().LessonPlay(static_cast<int64_t>(realUs));
+    return Session().LessonHolds() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int qtr5_lesson_holds() { return Session().LessonHolds() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int qtr5_lesson_do(const char* what) {
+    return Session().LessonDo(what) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* qtr5_lesson() { return Reply(Session().LessonJson()); }
 
 }  // extern "C"

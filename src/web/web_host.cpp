@@ -14,7 +14,9 @@
 bool WebHost::Step() {
     // The page reads the screen's text as the window's view does.
     if (!lcdText.on) SwitchTextObserver(true);
-    return ModelHost::Step();
+    const bool on = ModelHost::Step();
+    if (stepped) stepped();
+    return on;
 }
 
 void WebHost::PresentFrame() {
@@ -26,6 +28,8 @@ WebSession::WebSession() { Reset(); }
 
 void WebSession::Reset() {
     player_.reset();
+    lesson_.reset();
+    host_.stepped = nullptr;
     ResetProgram();
     SetHost(&host_);
     host_.RestoreModel(HostModel{});
@@ -227,4 +231,78 @@ void WebSession::PlayEnd(const std::string& stopped) {
     player_.reset();
     // The player stopped recording the screen's text; the page reads it on.
     SwitchTextObserver(true);
+}
+
+std::string WebSession::LessonBegin(const std::string& name, const std::string& text) {
+    auto lesson = std::make_unique<Lesson>(host_);
+    std::string errors;
+    if (!lesson->Load({name, "", text}, errors)) return errors.empty() ? "refused" : errors;
+    Reset();
+    lesson_ = std::move(lesson);
+    lesson_->Start();
+    ListenForSteps();
+    return {};
+}
+
+// While the lesson waits, each step the live clock runs may be the user's step done.
+void WebSession::ListenForSteps() {
+    host_.stepped = [this] {
+        if (lesson_ && lesson_->state() == Lesson::State::Waiting) lesson_->Stepped(pacer_.Clock());
+    };
+}
+
+bool WebSession::LessonHolds() const {
+    return lesson_ && (lesson_->state() == Lesson::State::Setting ||
+                       lesson_->state() == Lesson::State::Showing);
+}
+
+void WebSession::LessonPlay(int64_t realUs) {
+    if (!LessonHolds()) return;
+    // The lesson's own steps are not the user's: nothing hears them.
+    host_.stepped = nullptr;
+    constexpr int64_t kChunk = 2000;
+    if (lesson_->state() == Lesson::State::Setting)
+        lesson_->Advance(Lesson::kPlayAll, kChunk);
+    else
+        lesson_->Advance(lesson_->Clock().nowUs + realUs, kChunk);
+    lesson_->TakeMessages();
+    ListenForSteps();
+    if (!LessonHolds()) pacer_.Clock() = lesson_->Clock();
+    SwitchTextObserver(true);
+}
+
+void WebSession::LessonKey(KeyCode code) {
+    if (lesson_ && lesson_->state() == Lesson::State::Waiting) lesson_->KeyGiven(code);
+}
+
+bool WebSession::LessonDo(const std::string& what) {
+    if (!lesson_) return false;
+    const bool waiting = lesson_->state() == Lesson::State::Waiting;
+    if (what == "show" && waiting) lesson_->ShowMe(pacer_.Clock());
+    if (what == "skip" && waiting) lesson_->Skip(pacer_.Clock());
+    if (what == "stop") {
+        host_.stepped = nullptr;
+        if (LessonHolds()) pacer_.Clock() = lesson_->Clock();
+        lesson_.reset();
+    }
+    if (what == "restart") {
+        std::unique_ptr<Lesson> lesson = std::move(lesson_);
+        Reset();
+        lesson_ = std::move(lesson);
+        lesson_->Start();
+        ListenForSteps();
+    }
+    return true;
+}
+
+std::string WebSession::LessonJson() const {
+    if (!lesson_) return "null";
+    const Lesson& l = *lesson_;
+    static const char* const kStates[] = {"setting", "waiting", "showing", "finished"};
+    return "{" + Field("title", Text(l.Title())) + Field("step", std::to_string(l.Step())) +
+           Field("steps", std::to_string(l.Steps())) + Field("instruction", Text(l.Instruction())) +
+           Field("hint", Text(l.Hint())) + Field("explanation", TextArray(l.Explanation())) +
+           Field("state", Text(kStates[static_cast<int>(l.state())])) +
+           Field("completed", Bool(l.Completed())) + Field("skipped", std::to_string(l.Skipped())) +
+           Field("failures", std::to_string(l.Failures().size()), true) + "}";
 }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "scenario/lesson.h"
 #include "scenario/model_host.h"
 #include "scenario/pacer.h"
 #include "scenario/script.h"
@@ -20,6 +22,8 @@ public:
     void PresentFrame() override;
 
     uint64_t framesShown = 0;  // since the page loaded
+    // Hears each step the live clock ran (a lesson waiting on the user).
+    std::function<void()> stepped;
 };
 
 class WebSession {
@@ -58,7 +62,25 @@ public:
     void PlayEnd(const std::string& stopped);
     MemoryFiles& Files() { return files_; }
 
+    // A lesson from program start on the live clock; "" or its errors.
+    std::string LessonBegin(const std::string& name, const std::string& text);
+    // Plays the lesson's own lines: between steps at once, a shown solution
+    // up to realUs of real time since the last call; the live clock goes on
+    // from the lesson's when the user's turn comes.
+    void LessonPlay(int64_t realUs);
+    // True while the lesson plays its own lines: the live clock waits.
+    bool LessonHolds() const;
+    // A key the user gave, after the instrument got it.
+    void LessonKey(KeyCode code);
+    // "show", "skip", "restart" or "stop"; false with no lesson.
+    bool LessonDo(const std::string& what);
+    // {"title", "step", "steps", "instruction", "hint", "explanation",
+    //  "state", "completed", "skipped", "failures"}; null with no lesson.
+    std::string LessonJson() const;
+
 private:
+    void ListenForSteps();
+
     WebHost host_;
     Pacer pacer_{host_};
     MemoryFiles files_;
@@ -72,4 +94,5 @@ private:
     int status_ = kExitPassed;
     std::vector<PlayFailure> failures_;
     bool stopped_ = false;
+    std::unique_ptr<Lesson> lesson_;
 };

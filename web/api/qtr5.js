@@ -20,6 +20,10 @@
   let realBase = 0;
   let simBase = 0;
   let play = null; // the scenario playing, if any
+  let lessonName = null; // the lesson in progress, if any
+  let lessonLast = "null";
+  let lessonTimer = 0;
+  let lessonReal = 0;
   const seen = { frames: -1, lamp: null, power: null };
   let framePending = false;
   let rafAsked = false;
@@ -65,6 +69,8 @@
   function notPlaying(what) {
     need();
     if (play) fail(what + ": a scenario is playing (stopPlay() or takeOver() first)");
+    if (lessonName !== null && M._qtr5_lesson_holds())
+      fail(what + ": the lesson is playing its own lines; wait for your turn");
   }
   function whole(what, value, low, high) {
     if (!Number.isInteger(value) || value < low || value > high)
@@ -147,18 +153,63 @@
     }
     return Math.floor(at);
   }
+  // The lesson's own lines play with the live clock held: between steps at
+  // once, a shown solution at real time. The user's turn goes back to live.
+  function lessonChanged() {
+    const now = text(M._qtr5_lesson());
+    if (now === lessonLast) return;
+    lessonLast = now;
+    emit("lesson", lessonState());
+  }
+  function lessonState() {
+    const l = JSON.parse(lessonLast);
+    return l && Object.assign({ name: lessonName }, l);
+  }
+  function lessonTurn() {
+    lessonTimer = 0;
+    if (lessonName === null) return;
+    const now = performance.now();
+    if (M._qtr5_lesson_holds()) M._qtr5_lesson_play(Math.min(now - lessonReal, MAX_CATCH_UP_MS) * 1000);
+    lessonReal = now;
+    changed(false);
+    lessonChanged();
+    if (M._qtr5_lesson_holds()) lessonTimer = setTimeout(lessonTurn, 16);
+    else wake();
+  }
+  function lessonHeld() {
+    if (lessonName === null || !M._qtr5_lesson_holds()) return false;
+    if (!lessonTimer) {
+      lessonReal = performance.now();
+      lessonTimer = setTimeout(lessonTurn, 0);
+    }
+    return true;
+  }
+  function lessonDo(what) {
+    need();
+    if (lessonName === null) return null;
+    withStrings([what], (p) => M._qtr5_lesson_do(p));
+    changed(false);
+    lessonChanged();
+    if (!lessonHeld()) wake();
+    return lessonState();
+  }
+
   function liveTurn() {
     liveTimer = 0;
-    if (!live || play) return;
+    if (!live || play || lessonHeld()) return;
     if (pace === 0) {
       count(M._qtr5_live(target(), UNPACED_SLICE_MS));
       changed(true);
+      if (lessonName !== null) lessonChanged();
+      if (lessonHeld()) return;
       if (M._qtr5_power() !== 0) return soon(liveTurn);
     } else {
       // Events a little ahead run now too: a tick and a step close together
       // cost one wake, not two.
       count(M._qtr5_live(target() + LOOKAHEAD_US, 1e9));
       changed(false);
+      if (lessonName !== null) lessonChanged();
+      if (lessonHeld()) return;
     }
     // Asleep until the next tick or step falls due.
     const wait = (M._qtr5_live_next_us() - (pace === 0 ? 0 : LOOKAHEAD_US) - target()) / 1000;
@@ -235,6 +286,7 @@
       if (withStrings([name], (p) => M._qtr5_key(p)) < 0)
         fail(`key: no key "${name}": ${KEY_WORDS}`);
       changed(false);
+      if (lessonName !== null) lessonChanged();
     },
     slider(channelName, value) {
       notPlaying("slider");
@@ -325,7 +377,56 @@
       need();
       if (play) endPlay("stopped");
       M._qtr5_reset();
+      lessonName = null;
       changed(false);
+      lessonChanged();
+    },
+
+    // Lessons: the shipped ones by name, or a lesson's text. The lesson runs
+    // on the live clock: its lines, then the user's turn at each step.
+    lessons() {
+      return (window.QTR5_LESSONS || []).map((l) => ({ name: l.name, title: l.title }));
+    },
+    lessonStart(nameOrText) {
+      notPlaying("lessonStart");
+      if (typeof nameOrText !== "string") fail("lessonStart needs a lesson's name or text");
+      const shipped = (window.QTR5_LESSONS || []).find((l) => l.name === nameOrText);
+      if (!shipped && !nameOrText.includes("\n"))
+        fail(`lessonStart: no lesson "${nameOrText}": ` + qtr5.lessons().map((l) => l.name).join(", "));
+      const name = shipped ? shipped.name : "lesson";
+      const errors = withStrings([name + ".qtr", shipped ? shipped.text : nameOrText], (a, b) =>
+        text(M._qtr5_lesson_begin(a, b)));
+      if (errors) fail("lessonStart: " + errors.replace(/\n$/, ""));
+      lessonName = name;
+      if (lessonTimer) clearTimeout(lessonTimer);
+      lessonTimer = 0;
+      live = true;
+      changed(false);
+      lessonChanged();
+      if (!lessonHeld()) wake();
+      return lessonState();
+    },
+    lesson() {
+      need();
+      return lessonName === null ? null : lessonState();
+    },
+    lessonShowMe() {
+      return lessonDo("show");
+    },
+    lessonSkip() {
+      return lessonDo("skip");
+    },
+    lessonRestart() {
+      return lessonDo("restart");
+    },
+    lessonStop() {
+      if (lessonName === null) return;
+      lessonDo("stop");
+      lessonName = null;
+      if (lessonTimer) clearTimeout(lessonTimer);
+      lessonTimer = 0;
+      lessonChanged();
+      wake();
     },
 
     pace(n) {
@@ -361,6 +462,7 @@
       need();
       return new Promise((resolve, reject) => {
         if (play) return reject(new Error("play: a scenario is already playing"));
+        qtr5.lessonStop();
         if (typeof scriptText !== "string") return reject(new Error("play needs the script's text"));
         const name = options.name === undefined ? "scenario" : String(options.name);
         const speed = options.speed === undefined ? 0 : options.speed;
@@ -429,7 +531,7 @@
       const args = Array.isArray(m.args) ? m.args : [];
       if (m.call === "subscribe" || m.call === "unsubscribe") {
         const type = String(args[0]);
-        if (!["frame", "lamp", "power", "play"].includes(type)) fail(`${m.call}: no event "${type}"`);
+        if (!["frame", "lamp", "power", "play", "lesson"].includes(type)) fail(`${m.call}: no event "${type}"`);
         const key = type + "\n" + origin;
         const old = forwarded.get(key);
         if (old) events.removeEventListener(type, old);

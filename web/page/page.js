@@ -1575,6 +1575,92 @@ function refresh() {
 
 function on(id, type, fn) { $(id).addEventListener(type, fn); }
 
+// ---------------------------------------------------------------- lessons
+
+const LESSONS_DONE = 'qtr5-lessons-completed';
+
+function lessons() { return Array.isArray(window.QTR5_LESSONS) ? window.QTR5_LESSONS : []; }
+
+// The lessons completed in this browser, by name.
+function lessonsDone() {
+    try {
+        return new Set(JSON.parse(localStorage.getItem(LESSONS_DONE) || '[]'));
+    } catch (err) {
+        return new Set();
+    }
+}
+
+function showLessonList() {
+    const done = lessonsDone();
+    const list = $('lesson-list');
+    list.textContent = '';
+    for (const l of lessons()) {
+        const b = document.createElement('button');
+        b.type = 'button';
+        b.dataset.lesson = l.name;
+        b.textContent = l.title;
+        if (done.has(l.name)) {
+            const mark = document.createElement('span');
+            mark.className = 'lesson-done';
+            mark.textContent = ' \u2713 completed';
+            b.appendChild(mark);
+        }
+        b.addEventListener('mousedown', (e) => e.preventDefault());
+        b.addEventListener('click', () => startLesson(l.name));
+        list.appendChild(document.createElement('li')).appendChild(b);
+    }
+}
+
+async function startLesson(name) {
+    if (!ready) return;
+    if (demo.state !== 'off') stopPlay();
+    await stopPlaying();
+    if (attempt('Lesson', () => api().lessonStart(name))) $('lesson-title').focus();
+}
+
+function lessonProgress(l) {
+    if (l.state === 'finished') {
+        if (l.completed) return `Lesson complete: all ${l.steps} steps done.`;
+        if (l.failures > 0) return `Lesson ended: ${l.failures} steps did not work out.`;
+        if (l.skipped > 0)
+            return `Lesson ended: ${l.skipped} of ${l.steps} steps skipped. ` +
+                'Restart to do them all.';
+        return 'Lesson ended.';
+    }
+    const more = {showing: ': showing you', setting: ': setting up'}[l.state] || '';
+    return `Step ${Math.max(l.step, 1)} of ${l.steps}${more}`;
+}
+
+function showLesson(l) {
+    $('lesson-panel').hidden = !l;
+    if (!l) return;
+    setText('lesson-title', l.title);
+    setText('lesson-progress', lessonProgress(l));
+    setText('lesson-instruction', l.instruction);
+    setText('lesson-hint', l.hint);
+    $('lesson-hint').hidden = !l.hint;
+    setText('lesson-explanation', l.explanation.join('\n'));
+    $('lesson-showme').disabled = l.state !== 'waiting';
+    $('lesson-skip').disabled = l.state !== 'waiting';
+    if (l.state === 'finished' && l.completed && lessons().some((s) => s.name === l.name) &&
+        !lessonsDone().has(l.name)) {
+        try {
+            localStorage.setItem(LESSONS_DONE, JSON.stringify([...lessonsDone(), l.name]));
+        } catch (err) {
+            notice('Lesson: the browser keeps no record of it: ' + err.message);
+        }
+        showLessonList();
+    }
+}
+
+function bindLessons() {
+    showLessonList();
+    on('lesson-showme', 'click', () => attempt('Show me', () => api().lessonShowMe()));
+    on('lesson-skip', 'click', () => attempt('Skip', () => api().lessonSkip()));
+    on('lesson-restart', 'click', () => attempt('Restart', () => api().lessonRestart()));
+    on('lesson-stop', 'click', () => attempt('Close lesson', () => api().lessonStop()));
+}
+
 function bindControls() {
     for (const key of KEYS) {
         const b = $(key.id);
@@ -1664,6 +1750,7 @@ function bindControls() {
     on('stop', 'click', stopPlay);
     on('takeover', 'click', takeOver);
 
+    bindLessons();
     on('copy-link', 'click', copyLink);
     on('save-png', 'click', savePicture);
     on('copy-png', 'click', copyPicture);
@@ -1766,6 +1853,7 @@ async function start() {
     });
     q.addEventListener('power', () => refresh());
     q.addEventListener('play', () => updatePlayControls());
+    q.addEventListener('lesson', (e) => showLesson(e.detail));
     view.userPace = q.pace();
     $('pace').value = String(view.userPace);
     showFrame(q.frame());
