@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v em++ >/dev/null || { echo "build-web: em++ is missing (Debian package emscripten)" >&2; exit 2; }
+command -v terser >/dev/null || { echo "build-web: terser is missing (Debian package terser)" >&2; exit 2; }
 out="${1:-build/web}"
 obj="$out/obj"
 mkdir -p "$obj/include"
@@ -48,6 +49,13 @@ wasm-opt -Oz --converge --enable-exception-handling --enable-bulk-memory --enabl
   --enable-mutable-globals "$obj/qtr5.wasm" -o "$out/qtr5.wasm"
 cat "$obj/qtr5.js" web/api/qtr5.js > "$out/qtr5.js"
 cp web/page/* "$out/"
+# A visitor downloads the scripts without their comments and long local
+# names: a third less, gzipped. Top-level names stay, as other scripts and
+# embedding pages use them.
+for script in "$out/qtr5.js" $(cd web/page && ls *.js | sed "s|^|$out/|"); do
+  terser "$script" --compress --mangle --ecma 2020 -o "$script.min"
+  mv "$script.min" "$script"
+done
 
 # The shipped flights, and the one-file page.
 /usr/bin/python3 - "$out" <<'PY'

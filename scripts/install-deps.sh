@@ -11,9 +11,10 @@ packages+=(python3-pytest)
 packages+=(qt6-svg-dev desktop-file-utils appstream dpkg-dev file man-db lintian)
 # xmllint checks the JUnit XML of qtr5-run test against its schema.
 packages+=(libxml2-utils)
-# The host layer builds for a browser (scripts/check-wasm.sh, make web), and
+# The host layer builds for a browser (scripts/check-wasm.sh, make web; terser
+# makes its scripts smaller), and
 # the browser suite drives Debian's own Chromium (make test-web).
-packages+=(emscripten chromium chromium-driver python3-selenium)
+packages+=(emscripten terser chromium chromium-driver python3-selenium)
 [ "${1:-}" = "--window" ] && packages+=(qt6-qpa-plugins fonts-dejavu-core)
 # scripts/measure-*.sh: the window under Xvfb, instructions by callgrind;
 # qtr5-gif-bench: gifsicle, whose GIFs ours are measured against.
