@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "core/sequence.h"
 #include "core/state.h"
@@ -38,11 +39,21 @@ EMSCRIPTEN_KEEPALIVE void qtr5_off() { Session().Live().PowerOff(); }
 EMSCRIPTEN_KEEPALIVE int qtr5_key(const char* word) {
     for (const KeyWordEntry& k : kKeyWords)
         if (std::string(word) == k.word) {
-            Session().Host().Key(k.code);
+            WebHost& host = Session().Host();
+            host.userKey = true;
+            host.Key(k.code);
+            host.userKey = false;
             Session().LessonKey(k.code);
             return k.code;
         }
     return -1;
+}
+
+// The keys played since the last call, as words with a space between.
+EMSCRIPTEN_KEEPALIVE const char* qtr5_take_played_keys() {
+    static std::string taken;
+    taken = std::exchange(Session().Host().playedKeys, {});
+    return taken.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void qtr5_slider(int altitude, int count) {

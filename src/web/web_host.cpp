@@ -19,6 +19,15 @@ bool WebHost::Step() {
     return on;
 }
 
+void WebHost::Key(KeyCode code) {
+    ModelHost::Key(code);
+    // A script as fast as possible gives thousands a second: a watcher sees
+    // the last few, and the list stays small until the page takes it.
+    if (userKey || playedKeys.size() > 64) return;
+    if (!playedKeys.empty()) playedKeys += ' ';
+    playedKeys += KeyWord(code);
+}
+
 void WebHost::PresentFrame() {
     ++framesShown;
     ModelHost::PresentFrame();

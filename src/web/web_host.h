@@ -21,7 +21,13 @@ public:
     bool Step() override;
     void PresentFrame() override;
 
+    void Key(KeyCode code) override;
+
     uint64_t framesShown = 0;  // since the page loaded
+    // Keys a scenario, a lesson or the demo gave (not the page's own calls),
+    // as words, for the face to show them pressed; the page takes them.
+    bool userKey = false;
+    std::string playedKeys;
     // Hears each step the live clock ran (a lesson waiting on the user).
     std::function<void()> stepped;
 };

@@ -61,6 +61,22 @@ def test_on_shows_the_splash_then_the_main_display(page):
     assert seen["help"] == ["enter", "left", "right", "cw", "ccw"]
 
 
+def test_key_events_tell_the_keys_a_script_gave_not_the_callers(page):
+    seen = harness.run(page, """
+        const keys = [];
+        q.addEventListener('key', (e) => keys.push(e.detail));
+        q.on();
+        q.run(4000);
+        q.key('right');
+        const own = keys.slice();
+        const outcome = await q.play('on\\nrun 4s\\nkey enter\\npass 2\\nkey cw\\nkey ccw\\n'
+                                     + 'pass 2\\nkey left\\nkey right\\n');
+        return {own, keys, status: outcome.status};""")
+    assert seen["status"] == 0
+    assert seen["own"] == []
+    assert seen["keys"] == ["enter", "cw", "ccw", "left", "right"]
+
+
 def golden_names(text):
     return re.findall(r"^(?:expect-frame|load state)\s+(\S+)", text, re.M)
 

@@ -142,6 +142,16 @@ def test_a_lesson_shown_step_by_step_is_completed_and_kept_after_a_reload(page):
     assert "completed" not in marks(page)["01-power-on"]
 
 
+def test_show_me_turns_the_knob_on_the_face(page):
+    page.find_element("css selector", "#lesson-list button[data-lesson='02-qnh-millibars']").click()
+    page_lesson(page, "l.state == 'waiting'")
+    index = "return document.getElementById('knob-index').getAttribute('transform');"
+    before = page.execute_script(index)
+    click(page, "#lesson-showme")
+    page_lesson(page, "l.step == 2 && l.state == 'waiting'")
+    assert page.execute_script(index) != before
+
+
 @pytest.mark.parametrize("given, said", [
     ("'no-such-lesson'", 'no lesson "no-such-lesson": 01-power-on, 02-qnh-millibars'),
     ("42", "lessonStart needs a lesson's name or text"),

@@ -109,6 +109,8 @@
         emit("frame", frameCopy());
       }
     }
+    const played = M.UTF8ToString(M._qtr5_take_played_keys());
+    if (played) for (const key of played.split(" ")) emit("key", key);
     const lamp = M._qtr5_lamp() === 1;
     if (lamp !== seen.lamp) {
       seen.lamp = lamp;
@@ -531,7 +533,7 @@
       const args = Array.isArray(m.args) ? m.args : [];
       if (m.call === "subscribe" || m.call === "unsubscribe") {
         const type = String(args[0]);
-        if (!["frame", "lamp", "power", "play", "lesson"].includes(type)) fail(`${m.call}: no event "${type}"`);
+        if (!["frame", "lamp", "power", "play", "lesson", "key"].includes(type)) fail(`${m.call}: no event "${type}"`);
         const key = type + "\n" + origin;
         const old = forwarded.get(key);
         if (old) events.removeEventListener(type, old);

@@ -1852,6 +1852,9 @@ async function start() {
         view.stale = true;
     });
     q.addEventListener('power', () => refresh());
+    // A key a scenario, a lesson's Show me or the demo gave shows on the face
+    // as the visitor's own do.
+    q.addEventListener('key', (e) => showPressed(e.detail));
     q.addEventListener('play', () => updatePlayControls());
     q.addEventListener('lesson', (e) => showLesson(e.detail));
     view.userPace = q.pace();
