@@ -139,7 +139,10 @@ void Coverage::Add(const Coverage& other) {
 
 std::string Coverage::Encode() const {
     std::string s;
-    for (const uint32_t n : reached) s += (s.empty() ? "" : " ") + std::to_string(n);
+    for (const uint32_t n : reached) {
+        if (!s.empty()) s += ' ';
+        s += std::to_string(n);
+    }
     return s;
 }
 

@@ -108,7 +108,10 @@ TEST(Suite, ParallelOutputStaysTogetherInOrder) {
     std::string wantOut, wantErr;
     for (int i = 0; i < 6; ++i) {
         std::string text = "on\n";
-        const std::string name = "s" + std::to_string(i) + ".qtr";
+        // Appended, not "s" + ...: GCC 12 at -O3 sees a false overlap in operator+.
+        std::string name = "s";
+        name += std::to_string(i);
+        name += ".qtr";
         for (int line = 0; line < 300; ++line) {
             text += "echo " + name + "-" + std::to_string(line) + "\npass\n";
             wantOut += name + "-" + std::to_string(line) + "\n";

@@ -74,8 +74,11 @@ TEST(Coverage, EncodeDecodeAndAdd) {
     EXPECT_EQ(c.reached[0], 4u);
     EXPECT_EQ(c.reached.back(), 2u);
     // Text that is not one count an item is refused, and leaves it alone.
+    // Appended, not "x" + ...: GCC 12 at -O3 sees a false overlap in operator+.
+    std::string lettered = "x";
+    lettered += a.Encode();
     for (const std::string& bad :
-         {std::string(""), std::string("1 2 3"), a.Encode() + " 1", "x" + a.Encode()})
+         {std::string(""), std::string("1 2 3"), a.Encode() + " 1", lettered})
         EXPECT_FALSE(c.Decode(bad)) << bad;
     EXPECT_EQ(c.reached[0], 4u);
 }

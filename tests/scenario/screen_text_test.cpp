@@ -66,9 +66,12 @@ bool InBox(const TextRecord& r, int x, int y) {
 }
 
 std::string Describe(const TextRecord& r) {
-    return "\"" + std::string(r.text) + "\" " + TextFontName(r.font) + " at " +
-           std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height) + (r.inverted ? " inverted " : " ") + TextShownName(r.shown);
+    // Appended, not "\"" + ...: GCC 12 at -O3 sees a false overlap in operator+.
+    std::string quoted = "\"";
+    quoted += r.text;
+    return quoted + "\" " + TextFontName(r.font) + " at " + std::to_string(r.x) + "," +
+           std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+           (r.inverted ? " inverted " : " ") + TextShownName(r.shown);
 }
 
 // Checks every text of the frame now shown; leaves the frame and the record
