@@ -95,6 +95,7 @@ public:
 class StringOut : public TextOut {
 public:
     void Write(const std::string& text) override { text_ += text; }
+    const std::string& Text() const { return text_; }
     // The text so far, leaving none.
     std::string Take() { return std::exchange(text_, {}); }
 

@@ -181,7 +181,7 @@ std::string WebSession::Restore(const std::string& text) {
 
 bool WebSession::PlayBegin(const std::string& name, const std::string& text, bool hashes) {
     player_.reset();
-    said_.text.clear();
+    said_.Take();
     hashes_.clear();
     failures_.clear();
     stopped_ = false;
@@ -222,7 +222,7 @@ std::string WebSession::PlayOutcome() const {
     for (const auto& [path, bytes] : files_.written)
         if (bytes.compare(0, 4, "\x89PNG") != 0)
             files += (files.empty() ? "" : ",") + Field(path.c_str(), Text(bytes), true);
-    return "{" + Field("status", std::to_string(status)) + Field("messages", Text(said_.text)) +
+    return "{" + Field("status", std::to_string(status)) + Field("messages", Text(said_.Text())) +
            Field("failures", "[" + fails + "]") + Field("frames", TextArray(hashes_)) +
            Field("files", "{" + files + "}") +
            Field("script", Text(player_ ? player_->ScriptName() : "")) +

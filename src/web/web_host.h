@@ -91,10 +91,7 @@ private:
     Pacer pacer_{host_};
     MemoryFiles files_;
     // What the runner would print, its two streams as one.
-    struct Said : TextOut {
-        std::string text;
-        void Write(const std::string& more) override { text += more; }
-    } said_;
+    StringOut said_;
     std::unique_ptr<ScenarioPlayer> player_;
     std::vector<std::string> hashes_;
     int status_ = kExitPassed;
